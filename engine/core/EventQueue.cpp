@@ -1,0 +1,50 @@
+#include "engine/core/EventQueue.h"
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+void EventQueue::Post(Action action) {
+  {
+    std::lock_guard lock(_mutex);
+    _actions.push_back(std::move(action));
+  }
+  _changed.notify_all();
+}
+
+void EventQueue::Deliver() {
+  std::deque<Action> batch;
+  {
+    std::lock_guard lock(_mutex);
+    batch.swap(_actions);
+    _woken = false;
+  }
+  for (auto& action : batch) {
+    try {
+      action();
+    } catch (...) {
+      Log::Exception(std::current_exception());
+    }
+  }
+}
+
+void EventQueue::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(_mutex);
+  _changed.wait_until(lock, deadline, [&] { return !_actions.empty() || _woken; });
+  _woken = false;
+}
+
+void EventQueue::Wake() {
+  {
+    std::lock_guard lock(_mutex);
+    _woken = true;
+  }
+  _changed.notify_all();
+}
+
+size_t EventQueue::Pending() const {
+  std::lock_guard lock(_mutex);
+  return _actions.size();
+}
+
+}  // namespace engine

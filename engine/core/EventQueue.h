@@ -1,0 +1,37 @@
+#pragma once
+// The engine's cross-thread queue into the main thread. Worker threads post actions; the
+// runtime delivers them on the main thread, in posting order, in step 2 of every frame.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace engine {
+
+class EventQueue {
+ public:
+  using Action = std::function<void()>;
+
+  // Any thread. Queues `action` and wakes a main loop that is waiting.
+  void Post(Action action);
+  // Main thread only. Runs every action posted before this call, in posting order; actions
+  // posted while it runs wait for the next call. An action that throws is logged and the
+  // remaining ones still run.
+  void Deliver();
+  // Main thread only. Waits until an action is posted, `Wake()` is called or `deadline` passes.
+  void WaitUntil(std::chrono::steady_clock::time_point deadline);
+  // Any thread. Ends a current or the next WaitUntil early.
+  void Wake();
+  // Any thread. Number of actions waiting.
+  size_t Pending() const;
+
+ private:
+  mutable std::mutex _mutex;  // guards _actions and _woken
+  std::condition_variable _changed;
+  std::deque<Action> _actions;
+  bool _woken = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,218 @@
+#include "engine/core/Log.h"
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <functional>
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace engine {
+
+struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
+  std::vector<LogEntry> entries;  // guarded by base_sink's mutex_ through Locked()
+
+  std::vector<LogEntry> Copy() {
+    std::lock_guard lock(mutex_);
+    return entries;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    entries.clear();
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    LogLevel level = msg.level >= spdlog::level::err ? LogLevel::Error
+                     : msg.level == spdlog::level::warn ? LogLevel::Warning
+                                                        : LogLevel::Info;
+    entries.push_back({level, std::string(msg.payload.data(), msg.payload.size())});
+  }
+  void flush_() override {}
+};
+
+namespace {
+
+constexpr const char* kPattern = "[%l] %v";
+
+// One logger for the process; its sink list is changed under its own lock.
+struct LogState {
+  std::mutex mutex;
+  std::shared_ptr<spdlog::logger> logger;
+  std::shared_ptr<spdlog::sinks::sink> console;
+  std::shared_ptr<spdlog::sinks::sink> file;
+
+  LogState() {
+    console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    console->set_pattern(kPattern);
+    logger = std::make_shared<spdlog::logger>("engine", console);
+    logger->set_level(spdlog::level::info);
+    logger->flush_on(spdlog::level::info);
+  }
+
+  // spdlog's sink vector is not thread-safe to change, so logging and changes share `mutex`.
+  void Change(const std::function<void(std::vector<spdlog::sink_ptr>&)>& change) {
+    std::lock_guard lock(mutex);
+    change(logger->sinks());
+  }
+};
+
+LogState& State() {
+  static auto* state = new LogState();  // never destroyed: logging may happen during exit
+  return *state;
+}
+
+// Keeps every entry on one line.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Demangle(const char* name) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  std::string result = status == 0 && demangled ? demangled : name;
+  std::free(demangled);
+  return result;
+}
+
+}  // namespace
+
+std::string_view LogLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+  }
+  return "info";
+}
+
+void Log::Write(LogLevel level, std::string_view text) {
+  auto& state = State();
+  auto spdLevel = level == LogLevel::Error     ? spdlog::level::err
+                  : level == LogLevel::Warning ? spdlog::level::warn
+                                               : spdlog::level::info;
+  std::string line = OneLine(text);
+  std::lock_guard lock(state.mutex);
+  state.logger->log(spdLevel, "{}", line);
+}
+
+void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+void Log::Exception(const std::exception& e) {
+  Error(Demangle(typeid(e).name()) + ": " + e.what());
+}
+
+void Log::Exception(std::exception_ptr e) {
+  if (!e) {
+    return;
+  }
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    Exception(ex);
+  } catch (...) {
+    Error("unknown exception");
+  }
+}
+
+bool Log::SetFile(const std::filesystem::path& path) {
+  std::shared_ptr<spdlog::sinks::sink> sink;
+  try {
+    sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), false);
+  } catch (const std::exception& e) {
+    Warning("cannot open log file " + path.string() + ": " + e.what());
+    return false;
+  }
+  sink->set_pattern(kPattern);
+  auto& state = State();
+  state.Change([&](auto& sinks) {
+    if (state.file) {
+      std::erase(sinks, state.file);
+    }
+    state.file = sink;
+    sinks.push_back(sink);
+  });
+  return true;
+}
+
+void Log::CloseFile() {
+  auto& state = State();
+  state.Change([&](auto& sinks) {
+    if (state.file) {
+      state.file->flush();
+      std::erase(sinks, state.file);
+      state.file.reset();
+    }
+  });
+}
+
+void Log::SetConsole(bool enabled) {
+  auto& state = State();
+  state.Change([&](auto& sinks) {
+    std::erase(sinks, state.console);
+    if (enabled) {
+      sinks.insert(sinks.begin(), state.console);
+    }
+  });
+}
+
+void Log::Flush() {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  state.logger->flush();
+}
+
+LogCapture::LogCapture() : _sink(std::make_shared<Sink>()) {
+  State().Change([&](auto& sinks) { sinks.push_back(_sink); });
+}
+
+LogCapture::~LogCapture() {
+  State().Change([&](auto& sinks) { std::erase(sinks, std::static_pointer_cast<spdlog::sinks::sink>(_sink)); });
+}
+
+std::vector<LogEntry> LogCapture::Entries() const { return _sink->Copy(); }
+
+std::vector<std::string> LogCapture::Texts() const {
+  std::vector<std::string> texts;
+  for (auto& e : _sink->Copy()) {
+    texts.push_back(e.text);
+  }
+  return texts;
+}
+
+size_t LogCapture::Count(std::string_view text) const {
+  auto entries = _sink->Copy();
+  return std::count_if(entries.begin(), entries.end(), [&](auto& e) { return e.text == text; });
+}
+
+size_t LogCapture::Count(LogLevel level, std::string_view text) const {
+  auto entries = _sink->Copy();
+  return std::count_if(entries.begin(), entries.end(),
+                       [&](auto& e) { return e.level == level && e.text == text; });
+}
+
+bool LogCapture::ContainsPart(std::string_view part) const {
+  auto entries = _sink->Copy();
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](auto& e) { return e.text.find(part) != std::string::npos; });
+}
+
+void LogCapture::Clear() { _sink->Clear(); }
+
+}  // namespace engine

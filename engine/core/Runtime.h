@@ -1,0 +1,108 @@
+#pragma once
+// The engine runtime: owns the scenes, the routine scheduler and the main-thread event queue,
+// and runs the frame. One Runtime exists at a time; the thread that constructs it is the main
+// thread. Static engine functions (Time, FindObjectOfType, Resources, ...) reach it through
+// Runtime::Current().
+//
+// A frame (RunFrame) is, in this order:
+//   1. input        SDL events become pointer and key state (a step installed by the UI layer)
+//   2. events       actions posted by worker threads, in posting order
+//   3. update       Start() for components not yet started, then Update(), in creation order
+//   4. routines     routines whose wait is over are resumed
+//   5. end of frame deferred destroys, then a requested scene load
+//   6. render       (a step installed by the render layer)
+//
+// The clock is real (Run(), RunFrame()) or manual (Step(dt)), chosen at construction.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "engine/core/EventQueue.h"
+
+namespace engine {
+
+class SceneManager;
+class RoutineScheduler;
+class World;
+
+class Runtime {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  struct Options {
+    bool manualClock = false;  // Step(dt) decides how much time passes
+    double targetFps = 60.0;   // frames per second that Run() aims for
+  };
+
+  Runtime();
+  explicit Runtime(Options options);
+  // Destroys every remaining object (their OnDisable/OnDestroy run) and every routine.
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The runtime alive now; Current() aborts with a message when there is none.
+  static Runtime& Current();
+  static Runtime* TryCurrent();
+
+  // Main thread only: the frame.
+  void RunFrame();
+  // Main thread only, manual clock: advances the clock by `dt` seconds and runs one frame.
+  void Step(double dt);
+  // Main thread only, manual clock: runs `frames` frames of `dt` seconds each.
+  void StepFrames(int frames, double dt = 1.0 / 60.0);
+  // Main thread only. Runs frames until Quit(); sleeps until the next deadline between
+  // frames instead of spinning. Returns the exit code given to Quit().
+  int Run();
+  // Any thread. Asks Run() to stop after the current frame.
+  void Quit(int exitCode = 0);
+  bool quitRequested() const { return _quitRequested.load(); }
+  int exitCode() const { return _exitCode.load(); }
+
+  // Any thread.
+  bool IsMainThread() const { return std::this_thread::get_id() == _mainThread; }
+  EventQueue& Events() { return _events; }
+
+  // Main thread only.
+  SceneManager& Scenes() { return *_scenes; }
+  RoutineScheduler& Routines() { return *_routines; }
+  World& GetWorld() { return *_world; }
+  bool manualClock() const { return _options.manualClock; }
+  double targetFps() const { return _options.targetFps; }
+  void SetTargetFps(double fps);
+
+  // Steps installed by higher layers (window/input and drawing). Main thread only.
+  void SetInputStep(std::function<void()> step) { _inputStep = std::move(step); }
+  void SetRenderStep(std::function<void()> step) { _renderStep = std::move(step); }
+  // How Run() waits between frames; by default it waits on the event queue (woken by posts).
+  void SetWaitStep(std::function<void(Clock::time_point)> step) { _waitStep = std::move(step); }
+  // Asks Run() to start a frame no later than `deadline` (a video frame, a timer).
+  void RequestFrameBy(Clock::time_point deadline);
+
+ private:
+  void AdvanceClock(double dt);
+  void DeliverEvents();
+  void UpdateComponents();
+  void ResumeRoutines();
+  void EndFrame();
+  void Render();
+  Clock::time_point NextDeadline() const;
+
+  Options _options;
+  std::thread::id _mainThread;
+  EventQueue _events;
+  std::unique_ptr<World> _world;
+  std::unique_ptr<SceneManager> _scenes;
+  std::unique_ptr<RoutineScheduler> _routines;
+  std::function<void()> _inputStep;
+  std::function<void()> _renderStep;
+  std::function<void(Clock::time_point)> _waitStep;
+  Clock::time_point _lastFrameStart{};
+  Clock::time_point _requestedDeadline = Clock::time_point::max();
+  std::atomic<bool> _quitRequested{false};
+  std::atomic<int> _exitCode{0};
+};
+
+}  // namespace engine
