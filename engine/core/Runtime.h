@@ -14,12 +14,14 @@
 //
 // The clock is real (Run(), RunFrame()) or manual (Step(dt)), chosen at construction.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "engine/core/EventQueue.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 
@@ -69,6 +71,10 @@ class Runtime {
   SceneManager& Scenes() { return *_scenes; }
   RoutineScheduler& Routines() { return *_routines; }
   World& GetWorld() { return *_world; }
+  const TimeState& time() const { return _time; }
+  Clock::time_point startTime() const { return _startTime; }
+  // Duration of the last RunFrame (steps 1 to 6), in seconds of wall-clock time.
+  double lastFrameSeconds() const { return _lastFrameSeconds; }
   bool manualClock() const { return _options.manualClock; }
   double targetFps() const { return _options.targetFps; }
   void SetTargetFps(double fps);
@@ -99,7 +105,11 @@ class Runtime {
   std::function<void()> _inputStep;
   std::function<void()> _renderStep;
   std::function<void(Clock::time_point)> _waitStep;
+  TimeState _time;
+  Clock::time_point _startTime;
   Clock::time_point _lastFrameStart{};
+  double _manualStep = 0;  // seconds the next manual frame advances
+  double _lastFrameSeconds = 0;
   Clock::time_point _requestedDeadline = Clock::time_point::max();
   std::atomic<bool> _quitRequested{false};
   std::atomic<int> _exitCode{0};

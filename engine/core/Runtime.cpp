@@ -1,0 +1,151 @@
+#include "engine/core/Runtime.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+namespace {
+Runtime* current = nullptr;
+constexpr double kMaxDeltaSeconds = 0.25;  // a stall does not jump game time further
+}  // namespace
+
+Runtime::Runtime() : Runtime(Options{}) {}
+
+Runtime::Runtime(Options options) : _options(options), _mainThread(std::this_thread::get_id()) {
+  if (current) {
+    std::fprintf(stderr, "engine: a second Runtime was created while one is alive\n");
+    std::abort();
+  }
+  current = this;
+  _startTime = Clock::now();
+  _world = std::make_unique<World>();
+  _scenes = std::make_unique<SceneManager>();
+  _routines = std::make_unique<RoutineScheduler>();
+  SetTargetFps(options.targetFps);
+}
+
+Runtime::~Runtime() {
+  _world->SetTearingDown();
+  _routines->Clear();
+  _scenes->UnloadAll();
+  _world->FlushDestroys();
+  _routines->Clear();
+  _events.Deliver();  // late posts hold captures that must be released on this thread
+  _scenes.reset();
+  _routines.reset();
+  _world.reset();
+  current = nullptr;
+}
+
+Runtime& Runtime::Current() {
+  if (!current) {
+    std::fprintf(stderr, "engine: no Runtime is alive\n");
+    std::abort();
+  }
+  return *current;
+}
+
+Runtime* Runtime::TryCurrent() { return current; }
+
+void Runtime::SetTargetFps(double fps) { _options.targetFps = std::clamp(fps, 1.0, 1000.0); }
+
+void Runtime::RunFrame() {
+  Clock::time_point frameStart = Clock::now();
+  double dt = 0;
+  if (_options.manualClock) {
+    dt = std::exchange(_manualStep, 0.0);
+  } else if (_time.frameCount > 0) {
+    dt = std::min(std::chrono::duration<double>(frameStart - _lastFrameStart).count(), kMaxDeltaSeconds);
+  }
+  _lastFrameStart = frameStart;
+  AdvanceClock(dt);
+
+  if (_inputStep) {
+    _inputStep();
+  }
+  DeliverEvents();
+  UpdateComponents();
+  ResumeRoutines();
+  EndFrame();
+  Render();
+  _lastFrameSeconds = std::chrono::duration<double>(Clock::now() - frameStart).count();
+}
+
+void Runtime::Step(double dt) {
+  _manualStep = std::max(dt, 0.0);
+  RunFrame();
+}
+
+void Runtime::StepFrames(int frames, double dt) {
+  for (int i = 0; i < frames; ++i) {
+    Step(dt);
+  }
+}
+
+void Runtime::AdvanceClock(double dt) {
+  _time.deltaTime = dt;
+  _time.time += dt;
+  ++_time.frameCount;
+}
+
+void Runtime::DeliverEvents() { _events.Deliver(); }
+
+void Runtime::UpdateComponents() { _world->StartAndUpdate(); }
+
+void Runtime::ResumeRoutines() { _routines->ResumeReady(); }
+
+void Runtime::EndFrame() {
+  _world->FlushDestroys();
+  _scenes->LoadPending();
+}
+
+void Runtime::Render() {
+  if (_renderStep) {
+    _renderStep();
+  }
+}
+
+void Runtime::RequestFrameBy(Clock::time_point deadline) { _requestedDeadline = std::min(_requestedDeadline, deadline); }
+
+Runtime::Clock::time_point Runtime::NextDeadline() const {
+  auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / _options.targetFps));
+  return std::min(_lastFrameStart + period, _requestedDeadline);
+}
+
+int Runtime::Run() {
+  while (!_quitRequested) {
+    if (_options.manualClock) {
+      Step(1.0 / _options.targetFps);
+      continue;
+    }
+    RunFrame();
+    if (_quitRequested) {
+      break;
+    }
+    Clock::time_point deadline = NextDeadline();
+    _requestedDeadline = Clock::time_point::max();
+    if (deadline > Clock::now()) {
+      if (_waitStep) {
+        _waitStep(deadline);
+      } else {
+        _events.WaitUntil(deadline);
+      }
+    }
+  }
+  return _exitCode;
+}
+
+void Runtime::Quit(int exitCode) {
+  _exitCode = exitCode;
+  _quitRequested = true;
+  _events.Wake();
+}
+
+}  // namespace engine

@@ -1,0 +1,130 @@
+#pragma once
+// World: the runtime's book of live objects. It keeps every component in creation order (the
+// order of updates and searches), runs the lifecycle transitions of behaviours, holds build
+// scopes and the queue of deferred destroys. Engine code uses it through SceneObject,
+// Behaviour and the Find functions below. Main thread only.
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/Runtime.h"
+
+namespace engine {
+
+class Component;
+class Behaviour;
+class SceneObject;
+class Scene;
+
+class World {
+ public:
+  World() = default;
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // Components in creation order (destroyed ones are removed at the end of the frame).
+  template <class T>
+  T* FindFirst(bool includeInactive) const;
+  template <class T>
+  std::vector<T*> FindAll(bool includeInactive) const;
+
+  // Build scopes nest; Awake of components added inside waits until the outermost one closes.
+  void BeginBuild() { ++_buildDepth; }
+  void EndBuild();
+  bool building() const { return _buildDepth > 0; }
+
+  // Lifecycle entry points used by SceneObject.
+  void ComponentAttached(Component& component);
+  void ActivationChanged(SceneObject& object, bool wasActive);
+  void EnabledChanged(Behaviour& behaviour);
+  void QueueDestroy(SceneObject& object);
+  void QueueDestroy(Component& component);
+  void Unregister(Component& component);
+  // Runs teardown for a subtree and frees it now (end of frame, scene unload).
+  void DestroyNow(std::unique_ptr<SceneObject> object);
+
+  // Step 3 of the frame.
+  void StartAndUpdate();
+  // Step 5 of the frame: every queued destroy.
+  void FlushDestroys();
+  bool tearingDown() const { return _tearingDown; }
+  void SetTearingDown() { _tearingDown = true; }
+
+ private:
+  void Activate(SceneObject& object);
+  void Deactivate(SceneObject& object);
+  void Awaken(Behaviour& behaviour);
+  void Enable(Behaviour& behaviour);
+  void Disable(Behaviour& behaviour);
+  void Compact();
+  static void MarkPending(SceneObject& object);
+  static void Collect(SceneObject& object, std::vector<Behaviour*>& out, bool activeOnly);
+  static void Guarded(Behaviour& behaviour, void (Behaviour::*callback)(), const char* what);
+
+  std::vector<Component*> _components;  // creation order; nullptr once unregistered
+  std::vector<Behaviour*> _pendingAwake;
+  std::vector<SceneObject*> _destroyObjects;
+  std::vector<Component*> _destroyComponents;
+  int _buildDepth = 0;
+  bool _needsCompact = false;
+  bool _tearingDown = false;
+};
+
+// Opens a build scope for its lifetime (scene builders and template instantiation use it).
+class BuildScope {
+ public:
+  BuildScope();
+  ~BuildScope();
+  BuildScope(const BuildScope&) = delete;
+  BuildScope& operator=(const BuildScope&) = delete;
+};
+
+// The first component of type T on an active loaded object, in creation order.
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+  return Runtime::Current().GetWorld().FindFirst<T>(includeInactive);
+}
+
+// Every component of type T on active loaded objects, in creation order.
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+  return Runtime::Current().GetWorld().FindAll<T>(includeInactive);
+}
+
+}  // namespace engine
+
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+template <class T>
+T* World::FindFirst(bool includeInactive) const {
+  for (auto* component : _components) {
+    if (!component || component->destroyPending()) {
+      continue;
+    }
+    if (auto* typed = dynamic_cast<T*>(component);
+        typed && (includeInactive || component->sceneObject().activeInHierarchy())) {
+      return typed;
+    }
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> World::FindAll(bool includeInactive) const {
+  std::vector<T*> found;
+  for (auto* component : _components) {
+    if (!component || component->destroyPending()) {
+      continue;
+    }
+    if (auto* typed = dynamic_cast<T*>(component);
+        typed && (includeInactive || component->sceneObject().activeInHierarchy())) {
+      found.push_back(typed);
+    }
+  }
+  return found;
+}
+
+}  // namespace engine
