@@ -14,7 +14,8 @@
 //  Start()      once, in step 3 of the next frame, before the behaviour's first Update; only
 //               for a behaviour that is enabled and active then (else it waits).
 //  Update()     every frame in step 3, after all pending Starts, while the behaviour is enabled
-//               and active in the hierarchy, in creation order.
+//               and active in the hierarchy, in creation order. An object waiting to be
+//               destroyed is no longer started, updated or found.
 //  OnDisable()  when it stops being enabled and active: enabled = false, the object or an
 //               ancestor switched off, or before OnDestroy.
 //  OnDestroy()  at the end of the frame in which Destroy() was called (or when its scene is

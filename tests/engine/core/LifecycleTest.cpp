@@ -1,0 +1,172 @@
+// The written lifecycle order of behaviours (see engine/core/Behaviour.h).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/World.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+
+class Recorder : public Behaviour {
+ public:
+  std::string tag = "?";
+  ENGINE_CLONEABLE(Recorder)
+
+ protected:
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void Update() override { Note("Update"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+
+ private:
+  void Note(const char* what) {
+    if (journal) {
+      journal->push_back(tag + "." + what);
+    }
+  }
+};
+
+Recorder& AddRecorder(SceneObject& object, std::string tag) {
+  BuildScope scope;  // lets the tag be set before Awake
+  auto& recorder = object.AddComponent<Recorder>();
+  recorder.tag = std::move(tag);
+  return recorder;
+}
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  LifecycleTest() { journal = &calls; }
+  ~LifecycleTest() override { journal = nullptr; }
+  std::vector<std::string> Take() { return std::exchange(calls, {}); }
+
+  std::vector<std::string> calls;
+  Runtime runtime{Runtime::Options{.manualClock = true}};
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(LifecycleTest, AddComponentAwakensAtOnceAndStartsBeforeFirstUpdate) {
+  auto& object = SceneObject::Create("a");
+  object.AddComponent<Recorder>();
+  EXPECT_EQ(Take(), (Calls{"?.Awake", "?.OnEnable"}));
+  runtime.Step(0.016);
+  runtime.Step(0.016);
+  EXPECT_EQ(Take(), (Calls{"?.Start", "?.Update", "?.Update"}));
+}
+
+TEST_F(LifecycleTest, BuildScopeAwakensInCreationOrderWhenItCloses) {
+  {
+    BuildScope scope;
+    auto& parent = SceneObject::Create("parent");
+    auto& child = SceneObject::Create("child");
+    child.transform().SetParent(&parent.transform());
+    child.AddComponent<Recorder>().tag = "child";
+    parent.AddComponent<Recorder>().tag = "parent";
+    EXPECT_TRUE(Take().empty());
+  }
+  EXPECT_EQ(Take(), (Calls{"child.Awake", "child.OnEnable", "parent.Awake", "parent.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, ActivationWalksParentFirstAndTeardownInReverse) {
+  auto& parent = SceneObject::Create("p");
+  parent.SetActive(false);
+  auto& a = SceneObject::Create("a");
+  auto& b = SceneObject::Create("b");
+  a.transform().SetParent(&parent.transform());
+  b.transform().SetParent(&parent.transform());
+  AddRecorder(parent, "p");
+  AddRecorder(a, "a");
+  AddRecorder(b, "b");
+  EXPECT_TRUE(Take().empty()) << "nothing wakes under an inactive parent";
+
+  parent.SetActive(true);
+  EXPECT_EQ(Take(), (Calls{"p.Awake", "p.OnEnable", "a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
+
+  parent.SetActive(false);
+  EXPECT_EQ(Take(), (Calls{"b.OnDisable", "a.OnDisable", "p.OnDisable"}));
+
+  parent.SetActive(true);
+  EXPECT_EQ(Take(), (Calls{"p.OnEnable", "a.OnEnable", "b.OnEnable"})) << "Awake runs only once";
+
+  SceneObject::Destroy(parent);
+  EXPECT_TRUE(Take().empty()) << "destroy waits for the end of the frame";
+  // Objects waiting to be destroyed neither start nor update.
+  runtime.Step(0.016);
+  EXPECT_EQ(Take(), (Calls{"b.OnDisable", "a.OnDisable", "p.OnDisable", "b.OnDestroy", "a.OnDestroy",
+                           "p.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, DisabledBehaviourAwakensButDoesNotEnableOrStart) {
+  auto& object = SceneObject::Create("o");
+  Recorder* recorder = nullptr;
+  {
+    BuildScope scope;
+    recorder = &object.AddComponent<Recorder>();
+    recorder->SetEnabled(false);
+  }
+  runtime.Step(0.016);
+  EXPECT_EQ(Take(), (Calls{"?.Awake"}));
+  recorder->SetEnabled(true);
+  runtime.Step(0.016);
+  EXPECT_EQ(Take(), (Calls{"?.OnEnable", "?.Start", "?.Update"}));
+  recorder->SetEnabled(false);
+  EXPECT_EQ(Take(), (Calls{"?.OnDisable"}));
+}
+
+TEST_F(LifecycleTest, NeverAwokenBehaviourGetsNoOnDestroy) {
+  auto& object = SceneObject::Create("o");
+  object.SetActive(false);
+  AddRecorder(object, "x");
+  SceneObject::Destroy(object);
+  runtime.Step(0.016);
+  EXPECT_TRUE(Take().empty());
+}
+
+class Thrower : public Behaviour {
+ protected:
+  void Update() override { throw std::runtime_error("boom"); }
+};
+
+TEST_F(LifecycleTest, ThrowingUpdateIsLoggedAndTheFrameGoesOn) {
+  LogCapture log;
+  SceneObject::Create("t").AddComponent<Thrower>();
+  AddRecorder(SceneObject::Create("r"), "r");
+  Take();
+  runtime.Step(0.016);
+  EXPECT_EQ(Take(), (Calls{"r.Start", "r.Update"}));
+  EXPECT_TRUE(log.ContainsPart("boom"));
+}
+
+// A component added during Update starts in the next frame, not in the one running.
+class Spawner : public Behaviour {
+ protected:
+  void Update() override {
+    if (!_done) {
+      _done = true;
+      AddRecorder(SceneObject::Create("late"), "late");
+    }
+  }
+
+ private:
+  bool _done = false;
+};
+
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
+  SceneObject::Create("s").AddComponent<Spawner>();
+  runtime.Step(0.016);
+  EXPECT_EQ(Take(), (Calls{"late.Awake", "late.OnEnable"}));
+  runtime.Step(0.016);
+  EXPECT_EQ(Take(), (Calls{"late.Start", "late.Update"}));
+}
+
+}  // namespace
