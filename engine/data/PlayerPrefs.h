@@ -1,0 +1,53 @@
+#pragma once
+// The app's stored preferences: a process-wide key-value store of 32-bit integers and UTF-8
+// texts, kept in one JSON file (an object; integers as JSON numbers, texts as JSON strings, so
+// a value keeps its type across runs).
+//
+// Every write goes to the disk at once and atomically (see WriteFileAtomically): after a crash
+// the file holds either the old store or the new one. A write that cannot reach the disk is
+// logged as an error, returns false and keeps the value in memory for the rest of the run.
+// A damaged file found by Open() is moved aside to "<file>.damaged-<UTC time>", a warning names
+// both paths, and the store starts empty. Used before Open(), the store lives in memory only
+// (one warning at the first write).
+//
+// Threads: meant for the main thread, but every function is safe from any thread (one mutex
+// guards the store and the file).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+class PlayerPrefs {
+ public:
+  PlayerPrefs() = delete;
+
+  // Any thread. Loads the store from `file` (the app passes "<data dir>/prefs.json"),
+  // replacing whatever was open. A missing file is an empty store.
+  static void Open(std::filesystem::path file);
+  // Any thread. Forgets the file and empties the store; later use is in memory only.
+  static void Close();
+  // Any thread. The open file; empty when none is open.
+  static std::filesystem::path FilePath();
+
+  // Any thread. True when `key` holds a value of either type.
+  static bool HasKey(const std::string& key);
+  // Any thread. The integer under `key`; `defaultValue` when it is missing or holds a text.
+  static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
+  // Any thread. The text under `key`; `defaultValue` when it is missing or holds an integer.
+  static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+
+  // Any thread. Each stores at once; false when the file could not be written (the change is
+  // kept in memory) or, for texts and keys, when they are not valid UTF-8 (nothing changes).
+  static bool SetInt(const std::string& key, int32_t value);
+  static bool SetString(const std::string& key, const std::string& value);
+  static bool DeleteKey(const std::string& key);
+  static bool DeleteAll();
+
+  // Any thread. Writes are already on the disk, so this only retries a write that failed
+  // earlier; true when the file matches the store.
+  static bool Save();
+};
+
+}  // namespace engine

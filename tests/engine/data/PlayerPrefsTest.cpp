@@ -1,0 +1,321 @@
+#include "engine/data/PlayerPrefs.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::LogLevel;
+using engine::PlayerPrefs;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<fs::path> FolderEntries(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  for (auto& entry : fs::directory_iterator(folder)) {
+    entries.push_back(entry.path());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+class PlayerPrefsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { PlayerPrefs::Close(); }
+
+  testing_support::TempDir dir;
+  fs::path file = dir / "prefs.json";
+};
+
+TEST_F(PlayerPrefsTest, ValuesSurviveReopenWithTheirTypes) {
+  PlayerPrefs::Open(file);
+  EXPECT_EQ(PlayerPrefs::FilePath(), file);
+  EXPECT_TRUE(PlayerPrefs::SetInt("app_start", 1));
+  EXPECT_TRUE(PlayerPrefs::SetInt("lowest", INT32_MIN));
+  EXPECT_TRUE(PlayerPrefs::SetString("name", "토빅 Grüße 😀"));
+  EXPECT_TRUE(PlayerPrefs::SetString("number-like", "42"));
+  EXPECT_TRUE(PlayerPrefs::SetString("empty", ""));
+  EXPECT_TRUE(PlayerPrefs::Save());
+
+  PlayerPrefs::Close();
+  EXPECT_FALSE(PlayerPrefs::HasKey("app_start"));
+  PlayerPrefs::Open(file);
+  EXPECT_EQ(PlayerPrefs::GetInt("app_start"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("lowest"), INT32_MIN);
+  EXPECT_EQ(PlayerPrefs::GetString("name"), "토빅 Grüße 😀");
+  EXPECT_EQ(PlayerPrefs::GetString("number-like"), "42");
+  EXPECT_TRUE(PlayerPrefs::HasKey("empty"));
+  EXPECT_EQ(PlayerPrefs::GetString("empty", "fallback"), "");
+
+  auto document = nlohmann::json::parse(ReadFile(file));
+  EXPECT_TRUE(document["app_start"].is_number_integer());
+  EXPECT_TRUE(document["number-like"].is_string());
+  EXPECT_NE(ReadFile(file).find("토빅"), std::string::npos);  // UTF-8 bytes, not \u escapes
+}
+
+TEST_F(PlayerPrefsTest, AGetterOfTheOtherTypeGivesTheDefault) {
+  PlayerPrefs::Open(file);
+  PlayerPrefs::SetString("text", "7");
+  PlayerPrefs::SetInt("number", 7);
+  EXPECT_EQ(PlayerPrefs::GetInt("text", -1), -1);
+  EXPECT_EQ(PlayerPrefs::GetString("number", "none"), "none");
+  EXPECT_EQ(PlayerPrefs::GetInt("missing"), 0);
+  EXPECT_EQ(PlayerPrefs::GetString("missing"), "");
+  EXPECT_TRUE(PlayerPrefs::HasKey("text"));
+  EXPECT_TRUE(PlayerPrefs::HasKey("number"));
+
+  PlayerPrefs::SetInt("text", 3);  // a write replaces the value and its type
+  EXPECT_EQ(PlayerPrefs::GetInt("text"), 3);
+  EXPECT_EQ(PlayerPrefs::GetString("text", "none"), "none");
+}
+
+TEST_F(PlayerPrefsTest, DeletionsAreWrittenThrough) {
+  PlayerPrefs::Open(file);
+  PlayerPrefs::SetInt("a", 1);
+  PlayerPrefs::SetInt("b", 2);
+  EXPECT_TRUE(PlayerPrefs::DeleteKey("a"));
+  EXPECT_TRUE(PlayerPrefs::DeleteKey("never-there"));
+  PlayerPrefs::Open(file);
+  EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+  EXPECT_EQ(PlayerPrefs::GetInt("b"), 2);
+
+  EXPECT_TRUE(PlayerPrefs::DeleteAll());
+  PlayerPrefs::Open(file);
+  EXPECT_FALSE(PlayerPrefs::HasKey("b"));
+  EXPECT_EQ(ReadFile(file), "{}\n");
+}
+
+TEST_F(PlayerPrefsTest, AMissingFileIsAnEmptyStoreAndTheFolderIsMadeAtTheFirstWrite) {
+  fs::path nested = dir / "data" / "app" / "prefs.json";
+  engine::LogCapture log;
+  PlayerPrefs::Open(nested);
+  EXPECT_FALSE(PlayerPrefs::HasKey("app_start"));
+  EXPECT_TRUE(log.Entries().empty());
+  EXPECT_FALSE(fs::exists(nested.parent_path()));
+
+  EXPECT_TRUE(PlayerPrefs::SetInt("app_start", 1));
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(nested)), nlohmann::json({{"app_start", 1}}));
+  EXPECT_EQ(FolderEntries(nested.parent_path()), std::vector<fs::path>{nested});  // no temporaries
+  EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(PlayerPrefsTest, ADamagedFileIsMovedAsideIntactAndTheStoreStartsEmpty) {
+  const std::string damaged[] = {
+      "",
+      "not json at all",
+      "{\"app_start\":1",
+      "[1,2]",
+      "\"text\"",
+      R"({"app_start":1.5})",
+      R"({"app_start":true})",
+      R"({"app_start":null})",
+      R"({"app_start":[1]})",
+      R"({"app_start":5000000000})",
+      "{\"app_start\":\"\xFF\"}",
+  };
+  for (const auto& bytes : damaged) {
+    SCOPED_TRACE(bytes);
+    testing_support::TempDir folder;
+    fs::path prefs = folder / "prefs.json";
+    WriteFile(prefs, bytes);
+
+    engine::LogCapture log;
+    PlayerPrefs::Open(prefs);
+    EXPECT_FALSE(PlayerPrefs::HasKey("app_start"));
+
+    auto entries = FolderEntries(folder.path());
+    ASSERT_EQ(entries.size(), 1u);
+    std::string aside = entries[0].filename().string();
+    EXPECT_EQ(aside.rfind("prefs.json.damaged-", 0), 0u) << aside;
+    EXPECT_EQ(aside.size(), std::string("prefs.json.damaged-20240131T120304Z").size()) << aside;
+    EXPECT_EQ(ReadFile(entries[0]), bytes);
+
+    auto texts = log.Entries();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].level, LogLevel::Warning);
+    EXPECT_NE(texts[0].text.find(prefs.string() + " is damaged"), std::string::npos) << texts[0].text;
+    EXPECT_NE(texts[0].text.find("moved it to " + entries[0].string()), std::string::npos);
+
+    EXPECT_TRUE(PlayerPrefs::SetInt("app_start", 1));  // the store goes on with a fresh file
+    EXPECT_EQ(ReadFile(entries[0]), bytes);
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(prefs)), nlohmann::json({{"app_start", 1}}));
+  }
+}
+
+TEST_F(PlayerPrefsTest, AnEarlierDamagedCopyIsNeverOverwritten) {
+  WriteFile(file, "first damage");
+  PlayerPrefs::Open(file);
+  WriteFile(file, "second damage");
+  PlayerPrefs::Open(file);  // usually within the same second: the name gets a suffix
+
+  auto entries = FolderEntries(dir.path());
+  ASSERT_EQ(entries.size(), 2u);
+  std::vector<std::string> contents{ReadFile(entries[0]), ReadFile(entries[1])};
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"first damage", "second damage"}));
+}
+
+// Lowers the file size limit for this process, so that writes fail with EFBIG even as root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &_saved);
+    _savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = _saved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &_saved);
+    std::signal(SIGXFSZ, _savedHandler);
+  }
+
+ private:
+  rlimit _saved{};
+  void (*_savedHandler)(int);
+};
+
+TEST_F(PlayerPrefsTest, AFailedWriteReturnsFalseKeepsTheValueAndLeavesTheOldFileWhole) {
+  PlayerPrefs::Open(file);
+  ASSERT_TRUE(PlayerPrefs::SetInt("app_start", 1));
+  const std::string before = ReadFile(file);
+
+  engine::LogCapture log;
+  {
+    FileSizeLimit limit(before.size() + 8);
+    EXPECT_FALSE(PlayerPrefs::SetString("long", std::string(200, 'x')));
+    EXPECT_FALSE(PlayerPrefs::Save());  // the retry fails the same way
+  }
+  EXPECT_EQ(PlayerPrefs::GetString("long"), std::string(200, 'x'));
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<fs::path>{file});  // temporary removed
+  ASSERT_EQ(log.Entries().size(), 2u);
+  EXPECT_EQ(log.Entries()[0].level, LogLevel::Error);
+  EXPECT_TRUE(log.ContainsPart("PlayerPrefs: cannot write " + file.string() + ": "));
+  EXPECT_TRUE(log.ContainsPart("File too large"));
+
+  EXPECT_TRUE(PlayerPrefs::Save());  // room again: the kept value reaches the disk
+  PlayerPrefs::Open(file);
+  EXPECT_EQ(PlayerPrefs::GetString("long"), std::string(200, 'x'));
+}
+
+TEST_F(PlayerPrefsTest, AWriteIntoAReadOnlyFolderFailsAndLeavesTheOldFile) {
+  PlayerPrefs::Open(file);
+  ASSERT_TRUE(PlayerPrefs::SetInt("app_start", 1));
+  const std::string before = ReadFile(file);
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  if (access(dir.path().c_str(), W_OK) == 0) {
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    GTEST_SKIP() << "this user may write into read-only folders (root)";
+  }
+  engine::LogCapture log;
+  EXPECT_FALSE(PlayerPrefs::SetInt("app_start", 2));
+  EXPECT_EQ(PlayerPrefs::GetInt("app_start"), 2);
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_TRUE(log.ContainsPart("PlayerPrefs: cannot write " + file.string()));
+  EXPECT_TRUE(log.ContainsPart("Permission denied"));
+  fs::permissions(dir.path(), fs::perms::owner_all);
+}
+
+TEST_F(PlayerPrefsTest, AFolderThatCannotBeMadeFailsTheWrite) {
+  WriteFile(dir / "blocker", "a file where the folder should be");
+  fs::path blocked = dir / "blocker" / "prefs.json";
+  engine::LogCapture log;
+  PlayerPrefs::Open(blocked);  // no file can be there: an empty store
+  EXPECT_TRUE(log.Entries().empty());
+  EXPECT_FALSE(PlayerPrefs::SetInt("app_start", 1));
+  EXPECT_EQ(PlayerPrefs::GetInt("app_start"), 1);
+  EXPECT_TRUE(log.ContainsPart("Not a directory"));
+}
+
+TEST_F(PlayerPrefsTest, AReaderNeverSeesAHalfWrittenFile) {
+  PlayerPrefs::Open(file);
+  ASSERT_TRUE(PlayerPrefs::SetString("payload", ""));
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, broken{0};
+  std::thread reader([&] {
+    while (!done) {
+      std::string bytes = ReadFile(file);
+      auto document = nlohmann::json::parse(bytes, nullptr, false);
+      if (document.is_discarded() || !document.contains("payload")) {
+        ++broken;
+      }
+      ++reads;
+    }
+  });
+  for (int i = 0; i < 60; ++i) {
+    // Sizes change every write, so a torn read could not be mistaken for a whole one.
+    ASSERT_TRUE(PlayerPrefs::SetString("payload", std::string(size_t(i * 997 % 50000), 'a' + i % 26)));
+  }
+  done = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(broken.load(), 0);
+}
+
+TEST_F(PlayerPrefsTest, WritesFromSeveralThreadsAllLand) {
+  PlayerPrefs::Open(file);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([t] {
+      for (int i = 0; i < 10; ++i) {
+        PlayerPrefs::SetInt("t" + std::to_string(t) + "-" + std::to_string(i), t * 100 + i);
+      }
+    });
+  }
+  for (auto& writer : writers) {
+    writer.join();
+  }
+  PlayerPrefs::Open(file);
+  for (int t = 0; t < 4; ++t) {
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(PlayerPrefs::GetInt("t" + std::to_string(t) + "-" + std::to_string(i), -1), t * 100 + i);
+    }
+  }
+}
+
+TEST_F(PlayerPrefsTest, WithoutOpenTheStoreIsInMemoryAndWarnsOnce) {
+  PlayerPrefs::Close();
+  engine::LogCapture log;
+  EXPECT_TRUE(PlayerPrefs::SetInt("app_start", 1));
+  EXPECT_TRUE(PlayerPrefs::SetString("name", "x"));
+  EXPECT_EQ(PlayerPrefs::GetInt("app_start"), 1);
+  EXPECT_TRUE(PlayerPrefs::FilePath().empty());
+  EXPECT_EQ(log.Entries(),
+            (std::vector<engine::LogEntry>{
+                {LogLevel::Warning, "PlayerPrefs: no file is open; preferences are kept in memory only"}}));
+}
+
+TEST_F(PlayerPrefsTest, TextThatIsNotUtf8IsRefused) {
+  PlayerPrefs::Open(file);
+  engine::LogCapture log;
+  EXPECT_FALSE(PlayerPrefs::SetString("name", "bad \xFF byte"));
+  EXPECT_FALSE(PlayerPrefs::SetInt("bad \xC3 key", 1));
+  EXPECT_FALSE(PlayerPrefs::HasKey("name"));
+  EXPECT_EQ(log.Count(LogLevel::Error, "PlayerPrefs: the key or text for \"name\" is not valid UTF-8; not stored"), 1u);
+  EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
