@@ -1,0 +1,36 @@
+#include "foundation/MainThreadInvoke.h"
+
+#include "foundation/UXFunction.h"
+
+namespace UXUtil {
+
+void MainThreadInvoke::Awake() { UXFunction::SetKeepAcrossScenes(&sceneObject()); }
+
+void MainThreadInvoke::Add(std::function<void()> action, std::string name) {
+  std::lock_guard lock(_actionsLock);
+  if (PROVIDE_STACK) {
+    engine::Log::Info("MTI queued: " + name);
+  }
+  _actions.push_back({std::move(action), std::move(name)});
+}
+
+size_t MainThreadInvoke::PendingCount() {
+  std::lock_guard lock(_actionsLock);
+  return _actions.size();
+}
+
+void MainThreadInvoke::Update() {
+  std::lock_guard lock(_actionsLock);
+  while (!_actions.empty()) {
+    InvokeAction entry = std::move(_actions.front());
+    _actions.pop_front();
+    if (PROVIDE_STACK) {
+      engine::Log::Info("MTI dequeued: " + entry.name);
+    }
+    if (entry.action) {
+      entry.action();  // a throw leaves the rest queued; the engine logs it for this frame
+    }
+  }
+}
+
+}  // namespace UXUtil

@@ -1,0 +1,42 @@
+#pragma once
+// UXUtil::MainThreadInvoke: lets code on another thread have an action run on the main thread.
+// Add() queues a named action from any thread; once per frame (Update) the queue runs every
+// pending action in the order added. An action added by an action runs in the same step, after
+// those already waiting. An action that throws ends the step: it is logged, and the entries
+// behind it run from the next frame on.
+//
+// Take Instance() on the main thread before a worker thread needs it.
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "foundation/SingletonSceneObject.h"
+
+namespace UXUtil {
+
+class MainThreadInvoke : public UXCommon::SingletonSceneObject<MainThreadInvoke> {
+ public:
+  struct InvokeAction {
+    std::function<void()> action;
+    std::string name;  // a label for the log lines
+  };
+
+  // Any thread. Queues `action`; it never runs inside Add, even on the main thread.
+  void Add(std::function<void()> action, std::string name);
+  // Any thread. Number of actions waiting.
+  size_t PendingCount();
+
+ protected:
+  void Awake() override;
+  // The per-frame step: runs every pending action, holding the queue's lock throughout.
+  void Update() override;
+
+ private:
+  bool PROVIDE_STACK = false;  // switch for the queued/dequeued log lines
+  std::recursive_mutex _actionsLock;  // guards _actions; held by Add and by the whole step
+  std::deque<InvokeAction> _actions;
+};
+
+}  // namespace UXUtil
