@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -105,6 +106,16 @@ TEST_F(FileUtilTest, SaveCreatesMissingFoldersAndReplacesAnExistingFile) {
 
   ASSERT_TRUE(FileUtil::Save(path, std::string_view("short")));
   EXPECT_EQ(ReadRaw(path), "short");
+}
+
+TEST_F(FileUtilTest, LargeFileRoundTripsPastItsHeader) {
+  // Large enough for the prepared-buffer path, and an odd length so no end is page-aligned.
+  const Bytes packed = Counting((size_t{24} << 20) + 3);
+  ASSERT_TRUE(FileUtil::Save(At("big.mp4"), packed, 512));
+  auto read = FileUtil::ReadBytes(At("big.mp4"));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(std::equal(read->begin(), read->end(), packed.begin() + 512, packed.end()));
+  EXPECT_EQ(read->size(), packed.size() - 512);
 }
 
 TEST_F(FileUtilTest, SaveTextOffsetCountsUtf8Bytes) {
