@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneManager.h"
@@ -24,6 +25,7 @@ Runtime::Runtime(Options options) : _options(options), _mainThread(std::this_thr
     std::abort();
   }
   current = this;
+  Input::Reset();
   _startTime = Clock::now();
   _world = std::make_unique<World>();
   _scenes = std::make_unique<SceneManager>();

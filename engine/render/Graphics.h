@@ -1,0 +1,108 @@
+#pragma once
+// Graphics: the window and the SDL renderer behind it, or the same drawing without a display.
+//
+// Backends, chosen at Create():
+//  - gpu:      SDL's accelerated renderer, where a real GPU is there (a DRI render node);
+//  - software: SDL's software renderer presenting through the window surface (X shared memory,
+//              framebuffer acceleration off) — on a machine without a GPU this avoids SDL's
+//              default of sending software frames through an emulated GL texture;
+//  - headless: SDL's software renderer drawing into a memory surface; no window, no display.
+//              Used with --headless, with no display, or when a window cannot be made (logged).
+//
+// A frame is a list of draw commands in screen pixels (origin bottom left, y up, the drawable's
+// pixel size, so HiDPI is handled). Submit() draws and presents it only when it differs from the
+// last one, so a still screen costs almost nothing. Textures are uploaded to the device once per
+// version. Screenshots compose the last submitted list and write a PNG.
+//
+// Main thread only.
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+struct Vertex2D {
+  Vector2 position;  // screen pixels, origin bottom left
+  Color color{1, 1, 1, 1};
+  Vector2 uv;  // 0..1, (0, 0) the texture's bottom left
+  bool operator==(const Vertex2D&) const = default;
+};
+
+// One textured (or, without a texture, filled) quad. Corners go round the quad: bottom left,
+// top left, top right, bottom right of the unrotated rectangle.
+struct DrawCommand {
+  std::shared_ptr<const Texture> texture;
+  uint64_t textureVersion = 0;  // texture->version() when the command was made
+  std::array<Vertex2D, 4> corners;
+  std::optional<Rect> clip;     // screen pixels; nullopt: no clipping
+  bool operator==(const DrawCommand&) const = default;
+};
+
+enum class GraphicsBackend { Auto, Gpu, Software, Headless };
+
+class Graphics {
+ public:
+  struct Options {
+    std::string title = "Tovikmoor";
+    int width = 1280;   // window size in screen units (headless: pixels)
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    bool resizable = true;
+    GraphicsBackend backend = GraphicsBackend::Auto;  // Headless forces no window
+  };
+
+  // The window (or the headless surface); never nullptr: a window that cannot be created falls
+  // back to headless with a logged warning.
+  static std::unique_ptr<Graphics> Create(const Options& options);
+  // The graphics alive now, or nullptr.
+  static Graphics* Current();
+
+  virtual ~Graphics();
+
+  GraphicsBackend backend() const;
+  bool headless() const { return backend() == GraphicsBackend::Headless; }
+  // Drawable size in pixels.
+  int width() const;
+  int height() const;
+
+  void SetFullscreen(bool fullscreen);
+  bool fullscreen() const;
+  void SetTitle(const std::string& title);
+
+  // Draws `commands` over `clear` and presents, unless they equal the last submitted frame.
+  // Returns true when it drew.
+  bool Submit(std::vector<DrawCommand> commands, Color clear);
+  // Writes the last submitted frame as a PNG; false and a logged error on failure.
+  bool SaveScreenshot(const std::filesystem::path& file);
+  // The last submitted frame as RGBA pixels, row 0 at the top (tests).
+  std::shared_ptr<Texture> ReadPixels();
+
+  // Feeds this frame's SDL events into engine::Input (pointer, keys, window size changes);
+  // a quit request (window closed) asks the runtime to quit.
+  void PumpEvents();
+  // Waits for an SDL event or until `deadline` (the main loop's wait between frames).
+  void WaitUntil(std::chrono::steady_clock::time_point deadline);
+
+ private:
+  struct Impl;
+  explicit Graphics(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> _impl;
+};
+
+// The screen's size in pixels: the current Graphics' drawable, or 1920 x 1080 without one.
+class Screen {
+ public:
+  static int width();
+  static int height();
+};
+
+}  // namespace engine
