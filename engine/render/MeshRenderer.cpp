@@ -1,0 +1,7 @@
+#include "engine/render/MeshRenderer.h"
+
+namespace engine {
+
+MeshRenderer::~MeshRenderer() = default;
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+#include "engine/render/SkinnedMeshRenderer.h"
+
+namespace engine {
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
+
+}  // namespace engine

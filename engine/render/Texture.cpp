@@ -1,0 +1,97 @@
+#include "engine/render/Texture.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/render/ImageDecoder.h"
+
+namespace engine {
+
+std::shared_ptr<Texture> Texture::Create(int width, int height) {
+  if (!SizeInRange(width, height)) {
+    Log::Error("Texture.Create: size " + std::to_string(width) + " x " + std::to_string(height) +
+               " is out of range (each side 1.." + std::to_string(kMaxSize) + ")");
+    return nullptr;
+  }
+  return std::shared_ptr<Texture>(new Texture(width, height, true));
+}
+
+Texture::Texture(int width, int height, bool allocate) : _width(width), _height(height) {
+  AllocatePixels(allocate);
+}
+
+Texture::~Texture() = default;
+
+bool Texture::SizeInRange(int width, int height) {
+  return width >= 1 && height >= 1 && width <= kMaxSize && height <= kMaxSize;
+}
+
+void Texture::AllocatePixels(bool allocate) {
+  if (allocate) {
+    _pixels.assign(static_cast<size_t>(_width) * _height * kBytesPerPixel, 0);
+  } else {
+    _pixels.clear();
+    _pixels.shrink_to_fit();
+  }
+  ++_version;
+}
+
+bool Texture::LoadImage(std::span<const uint8_t> bytes) {
+  if (isRenderTexture()) {
+    _lastError = "a render texture is drawn into and cannot load an image";
+    return false;
+  }
+  auto decoded = ImageDecoder::Decode(bytes);
+  if (!decoded) {
+    _lastError = decoded.error();
+    return false;
+  }
+  DecodedImage& image = decoded.value();
+  _width = image.width;
+  _height = image.height;
+  _pixels = std::move(image.rgba);
+  _lastError.clear();
+  ++_version;
+  return true;
+}
+
+bool Texture::InImage(int x, int y) const {
+  return x >= 0 && y >= 0 && x < _width && y < _height && !_pixels.empty();
+}
+
+size_t Texture::Offset(int x, int y) const {
+  return (static_cast<size_t>(y) * _width + x) * kBytesPerPixel;
+}
+
+Color32 Texture::GetPixel(int x, int y) const {
+  if (!InImage(x, y)) {
+    return {};
+  }
+  const uint8_t* p = _pixels.data() + Offset(x, y);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+bool Texture::SetPixel(int x, int y, Color32 color) {
+  if (!InImage(x, y)) {
+    return false;
+  }
+  uint8_t* p = _pixels.data() + Offset(x, y);
+  p[0] = color.r;
+  p[1] = color.g;
+  p[2] = color.b;
+  p[3] = color.a;
+  ++_version;
+  return true;
+}
+
+bool Texture::SetPixels(std::span<const uint8_t> rgba) {
+  if (rgba.size() != _pixels.size() || _pixels.empty()) {
+    return false;
+  }
+  std::copy(rgba.begin(), rgba.end(), _pixels.begin());
+  ++_version;
+  return true;
+}
+
+}  // namespace engine

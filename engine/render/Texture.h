@@ -1,0 +1,100 @@
+#pragma once
+// Texture: a CPU-side image of 32-bit RGBA pixels (one byte each for red, green, blue and alpha,
+// in that order in memory), stored row by row with row 0 at the top. There are no mipmaps.
+// The drawing code uploads a texture to the graphics device only when version() has changed
+// since its last upload.
+//
+// Textures are shared assets held by std::shared_ptr: materials, sprites and images keep the
+// pointer, and a texture is gone once its last holder drops it.
+//
+// Threads: a texture may be made and filled on any thread (image loads run on loader threads),
+// but only one thread uses a given texture at a time; it is handed to the main thread through
+// a queue, and the main thread owns it from then on. LoadImage on different textures may run
+// on several threads at once.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// One pixel: 8-bit channels, 0..255.
+struct Color32 {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  constexpr bool operator==(const Color32&) const = default;
+};
+
+// How the drawing code samples a texture between pixels.
+enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
+// How the drawing code samples outside 0..1.
+enum class TextureWrapMode { Repeat = 0, Clamp = 1, Mirror = 2, MirrorOnce = 3 };
+
+class Texture {
+ public:
+  // Largest width or height, in pixels, of a texture made by Create (and of a render texture).
+  static constexpr int kMaxSize = 16384;
+  static constexpr int kBytesPerPixel = 4;
+
+  // Any thread. A texture of `width` x `height` transparent black pixels; nullptr and a logged
+  // error when a side is not within 1..kMaxSize.
+  static std::shared_ptr<Texture> Create(int width, int height);
+
+  virtual ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // Width and height in pixels.
+  int width() const { return _width; }
+  int height() const { return _height; }
+  // The pixel store: width * height * 4 bytes, row 0 first. Empty for a render texture that is
+  // not created.
+  const std::vector<uint8_t>& pixels() const { return _pixels; }
+  // Increases on every change of size or pixels; starts at 1.
+  uint64_t version() const { return _version; }
+  virtual bool isRenderTexture() const { return false; }
+
+  // Decodes a PNG or JPEG image held in memory, converts it to RGBA and takes the image's size.
+  // On failure returns false, leaves the texture as it was and keeps the decoder's message in
+  // lastError(). Any thread (see the thread note above). Render textures refuse to load.
+  bool LoadImage(std::span<const uint8_t> bytes);
+  // The message of the last failed LoadImage; empty after a successful one.
+  const std::string& lastError() const { return _lastError; }
+
+  // The pixel at column `x`, row `y` (row 0 at the top); transparent black outside the image.
+  Color32 GetPixel(int x, int y) const;
+  // Sets one pixel; false (and no change) outside the image.
+  bool SetPixel(int x, int y, Color32 color);
+  // Replaces every pixel from `rgba` (width * height * 4 bytes, row 0 first); false and no
+  // change when the length does not match the store.
+  bool SetPixels(std::span<const uint8_t> rgba);
+  // Direct access for writers that fill the store in place (a video frame converter); call
+  // Apply() afterwards so that the change is counted in version().
+  std::span<uint8_t> rawPixels() { return _pixels; }
+  void Apply() { ++_version; }
+
+  std::string name;
+  FilterMode filterMode = FilterMode::Bilinear;
+  TextureWrapMode wrapMode = TextureWrapMode::Repeat;
+
+ protected:
+  // A texture of the given size; `allocate` false leaves the store empty (render textures
+  // allocate in their Create()).
+  Texture(int width, int height, bool allocate);
+  // Allocates (true) or frees (false) the store for the current size.
+  void AllocatePixels(bool allocate);
+  static bool SizeInRange(int width, int height);
+
+ private:
+  bool InImage(int x, int y) const;
+  size_t Offset(int x, int y) const;
+
+  int _width = 0;
+  int _height = 0;
+  std::vector<uint8_t> _pixels;
+  uint64_t _version = 0;  // the constructor's allocation makes it 1
+  std::string _lastError;
+};
+
+}  // namespace engine

@@ -1,0 +1,268 @@
+// Textures: decoding PNG and JPEG bytes with the real SDL_image, refusing bad bytes without
+// touching the texture, and counting pixel changes in version().
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+#include "support/TempDir.h"
+
+using namespace engine;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// Neighbouring pixels all differ, so a wrong row order, channel order or row stride shows.
+Color32 Pattern(int x, int y) {
+  return {static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(y * 3 + 1), static_cast<uint8_t>(x ^ y),
+          static_cast<uint8_t>(255 - (x + 2 * y) % 200)};
+}
+
+// A surface of `width` x `height` filled from Pattern; RGBA32 with alpha, else RGB24 (whose
+// rows are padded to 4 bytes for odd widths).
+SurfacePtr PatternSurface(int width, int height, bool alpha) {
+  SurfacePtr surface(
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24));
+  const int bytesPerPixel = alpha ? 4 : 3;
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
+    for (int x = 0; x < width; ++x) {
+      const Color32 c = Pattern(x, y);
+      const uint8_t channels[4] = {c.r, c.g, c.b, c.a};
+      std::copy(channels, channels + bytesPerPixel, row + x * bytesPerPixel);
+    }
+  }
+  return surface;
+}
+
+// Four solid quadrants: red, green / blue, white. JPEG keeps flat areas close to their colour.
+SurfacePtr QuadrantSurface(int width, int height) {
+  SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24));
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
+    for (int x = 0; x < width; ++x) {
+      const bool right = x >= width / 2, bottom = y >= height / 2;
+      const uint8_t r = (!right && !bottom) || (right && bottom) ? 255 : 0;
+      const uint8_t g = (right && !bottom) || (right && bottom) ? 255 : 0;
+      const uint8_t b = bottom ? 255 : 0;
+      row[x * 3] = r, row[x * 3 + 1] = g, row[x * 3 + 2] = b;
+    }
+  }
+  return surface;
+}
+
+Bytes ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class TextureTest : public ::testing::Test {
+ protected:
+  Bytes Png(SDL_Surface* surface) {
+    const auto path = dir / "image.png";
+    EXPECT_EQ(IMG_SavePNG(surface, path.c_str()), 0) << SDL_GetError();
+    return ReadAll(path);
+  }
+  Bytes Jpeg(SDL_Surface* surface, int quality) {
+    const auto path = dir / "image.jpg";
+    EXPECT_EQ(IMG_SaveJPG(surface, path.c_str(), quality), 0) << SDL_GetError();
+    return ReadAll(path);
+  }
+  Bytes Bmp(SDL_Surface* surface) {
+    const auto path = dir / "image.bmp";
+    EXPECT_EQ(SDL_SaveBMP(surface, path.c_str()), 0) << SDL_GetError();
+    return ReadAll(path);
+  }
+
+  testing_support::TempDir dir;
+};
+
+void ExpectPatternPixels(const Texture& texture, bool alpha) {
+  int wrong = 0;
+  for (int y = 0; y < texture.height(); ++y) {
+    for (int x = 0; x < texture.width(); ++x) {
+      Color32 expected = Pattern(x, y);
+      expected.a = alpha ? expected.a : 255;
+      if (texture.GetPixel(x, y) != expected && ++wrong <= 3) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs";
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(TextureTest, PngTakesTheImageSizeAndExactPixels) {
+  struct Case {
+    int width, height;
+    bool alpha;
+  };
+  for (const Case& c : {Case{640, 360, true}, Case{33, 7, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const Bytes png = Png(PatternSurface(c.width, c.height, c.alpha).get());
+    auto texture = Texture::Create(2, 2);
+    const uint64_t before = texture->version();
+
+    ASSERT_TRUE(texture->LoadImage(png)) << texture->lastError();
+    EXPECT_EQ(texture->width(), c.width);
+    EXPECT_EQ(texture->height(), c.height);
+    EXPECT_EQ(texture->pixels().size(), static_cast<size_t>(c.width) * c.height * 4);
+    EXPECT_GT(texture->version(), before);
+    EXPECT_EQ(texture->lastError(), "");
+    ExpectPatternPixels(*texture, c.alpha);
+  }
+}
+
+TEST_F(TextureTest, JpegDecodesCloseToTheSourceColours) {
+  const Bytes jpeg = Jpeg(QuadrantSurface(64, 48).get(), 95);
+  auto texture = Texture::Create(2, 2);
+  ASSERT_TRUE(texture->LoadImage(jpeg)) << texture->lastError();
+  ASSERT_EQ(texture->width(), 64);
+  ASSERT_EQ(texture->height(), 48);
+
+  struct Probe {
+    int x, y;
+    Color32 colour;
+  };
+  for (const Probe& p : {Probe{16, 12, {255, 0, 0, 255}}, Probe{48, 12, {0, 255, 0, 255}},
+                         Probe{16, 36, {0, 0, 255, 255}}, Probe{48, 36, {255, 255, 255, 255}}}) {
+    const Color32 got = texture->GetPixel(p.x, p.y);
+    SCOPED_TRACE("probe " + std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_NEAR(got.r, p.colour.r, 12);
+    EXPECT_NEAR(got.g, p.colour.g, 12);
+    EXPECT_NEAR(got.b, p.colour.b, 12);
+    EXPECT_EQ(got.a, 255);
+  }
+}
+
+TEST_F(TextureTest, BadBytesFailWithTheDecoderMessageAndLeaveTheTextureAlone) {
+  const Bytes png = Png(PatternSurface(64, 64, true).get());
+  const Bytes truncated(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
+  const Bytes signatureOnly(png.begin(), png.begin() + 8);
+  const std::string text = "<html>404 not found</html>";
+  const Bytes garbage(text.begin(), text.end());
+  const Bytes bmp = Bmp(PatternSurface(8, 8, false).get());
+  const Bytes jpeg = Jpeg(QuadrantSurface(64, 64).get(), 90);
+  const Bytes truncatedJpeg(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string error;  // the message; one ending in ": " is followed by the decoder's reason
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, "no image data (0 bytes)"},
+      {"garbage", garbage, "not a PNG or JPEG image"},
+      {"another format", bmp, "not a PNG or JPEG image"},
+      {"truncated PNG", truncated, "PNG image could not be decoded: "},
+      {"PNG signature only", signatureOnly, "PNG image could not be decoded: "},
+      {"truncated JPEG", truncatedJpeg, "JPEG image could not be decoded: "},
+  };
+  auto texture = Texture::Create(3, 2);
+  texture->SetPixel(2, 1, {10, 20, 30, 40});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> pixels = texture->pixels();
+    const uint64_t version = texture->version();
+
+    EXPECT_FALSE(texture->LoadImage(c.bytes));
+    const std::string& error = texture->lastError();
+    if (c.error.ends_with(": ")) {
+      EXPECT_TRUE(error.starts_with(c.error)) << error;
+      EXPECT_GT(error.size(), c.error.size()) << error;
+    } else {
+      EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(texture->width(), 3);
+    EXPECT_EQ(texture->height(), 2);
+    EXPECT_EQ(texture->pixels(), pixels);
+    EXPECT_EQ(texture->version(), version);
+  }
+  // A good image afterwards loads and clears the old message.
+  EXPECT_TRUE(texture->LoadImage(png));
+  EXPECT_EQ(texture->lastError(), "");
+}
+
+TEST_F(TextureTest, DecodingNeedsNoVideoDeviceAndStartsNoSdlSubsystem) {
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+  const Bytes png = Png(PatternSurface(16, 16, true).get());
+  const Bytes jpeg = Jpeg(QuadrantSurface(16, 16).get(), 90);
+  auto texture = Texture::Create(2, 2);
+  EXPECT_TRUE(texture->LoadImage(png)) << texture->lastError();
+  EXPECT_TRUE(texture->LoadImage(jpeg)) << texture->lastError();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
+TEST_F(TextureTest, LoadImageRunsOnSeveralThreadsAtOnce) {
+  const Bytes png = Png(PatternSurface(48, 32, true).get());
+  const Bytes jpeg = Jpeg(QuadrantSurface(48, 32).get(), 90);
+  std::vector<int> failures(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 8; ++i) {
+        auto texture = Texture::Create(2, 2);
+        const bool ok = texture->LoadImage((i + t) % 2 ? png : jpeg);
+        failures[t] += !ok || texture->width() != 48 || texture->height() != 32;
+      }
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+TEST(TextureEdits, PixelChangesCountInVersionAndOutOfRangeIsRefused) {
+  auto texture = Texture::Create(4, 3);
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->GetPixel(3, 2), (Color32{0, 0, 0, 0}));
+  uint64_t version = texture->version();
+
+  EXPECT_TRUE(texture->SetPixel(3, 2, {1, 2, 3, 4}));
+  EXPECT_EQ(texture->GetPixel(3, 2), (Color32{1, 2, 3, 4}));
+  EXPECT_EQ(texture->pixels()[(2 * 4 + 3) * 4], 1);  // row 2 starts 2 rows of 4 pixels in
+  EXPECT_EQ(texture->version(), ++version);
+
+  for (auto [x, y] : {std::pair{4, 0}, {0, 3}, {-1, 0}, {0, -1}}) {
+    EXPECT_FALSE(texture->SetPixel(x, y, {9, 9, 9, 9}));
+    EXPECT_EQ(texture->GetPixel(x, y), (Color32{}));
+  }
+  EXPECT_FALSE(texture->SetPixels(Bytes(4 * 3 * 4 - 1, 7)));
+  EXPECT_EQ(texture->version(), version);
+
+  EXPECT_TRUE(texture->SetPixels(Bytes(4 * 3 * 4, 7)));
+  EXPECT_EQ(texture->GetPixel(0, 0), (Color32{7, 7, 7, 7}));
+  EXPECT_EQ(texture->version(), ++version);
+
+  texture->rawPixels()[0] = 200;
+  texture->Apply();
+  EXPECT_EQ(texture->GetPixel(0, 0).r, 200);
+  EXPECT_EQ(texture->version(), ++version);
+}
+
+TEST(TextureEdits, CreateRefusesSizesOutOfRange) {
+  for (auto [width, height] : {std::pair{0, 4}, {4, 0}, {-2, 4}, {Texture::kMaxSize + 1, 1}}) {
+    LogCapture log;
+    EXPECT_EQ(Texture::Create(width, height), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Texture.Create: size " + std::to_string(width) + " x " +
+                                                  std::to_string(height) + " is out of range (each side 1..16384)"));
+  }
+  EXPECT_NE(Texture::Create(Texture::kMaxSize, 1), nullptr);
+}
+
+}  // namespace
