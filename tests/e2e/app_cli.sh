@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The app's command line: help, refused options and configuration, a clean start and end.
+# Usage: app_cli.sh PATH_TO_TOVIKMOOR
+set -u
+app=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+passes=0
+
+expect() {  # expect NAME CODE PATTERN -- command...
+  local name=$1 code=$2 pattern=$3
+  shift 4
+  local out rc
+  out=$("$@" 2>&1)
+  rc=$?
+  if [ "$rc" -ne "$code" ] || ! grep -q -- "$pattern" <<<"$out"; then
+    echo "FAIL $name: exit $rc (wanted $code), output:"
+    sed 's/^/    /' <<<"$out"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+    passes=$((passes + 1))
+  fi
+}
+
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+echo '{"http_timeout": "soon"}' >"$work/bad-type.json"
+echo '{"no_such_key": 1}' >"$work/unknown.json"
+echo '{"http_timeout": 12}' >"$work/good.json"
+
+expect help 0 "--data-dir" -- "$app" --help
+expect unknown-option 2 "no-such-option" -- "$app" --no-such-option
+expect missing-value 2 "log" -- "$app" --log
+expect wrong-type 2 'key "http_timeout"' -- "$app" --headless --config "$work/bad-type.json"
+expect unknown-key 2 'unknown key "no_such_key"' -- "$app" --headless --config "$work/unknown.json"
+expect missing-config 2 "missing.json" -- "$app" --headless --config "$work/missing.json"
+expect clean-run 0 "empty first scene" -- "$app" --headless --config "$work/good.json" \
+  --data-dir "$work/data-dir" --resources "$work" --log "$work/app.log"
+if grep -q '^\[info\] the engine started on an empty first scene' "$work/app.log"; then
+  echo "ok   log-file"
+  passes=$((passes + 1))
+else
+  echo "FAIL log-file: $(cat "$work/app.log" 2>/dev/null)"
+  failures=$((failures + 1))
+fi
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
