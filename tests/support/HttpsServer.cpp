@@ -122,6 +122,11 @@ HttpsServer::HttpsServer(Options options)
   if (!options.keepAlive) {
     _server->set_keep_alive_max_count(1);
   }
+  // A connection left idle by a client holds up stop() for this long.
+  _server->set_keep_alive_timeout(1);
+  // Without it Nagle's algorithm holds back the body of an answer on a kept-alive connection
+  // until the client's delayed acknowledgement (~40 ms).
+  _server->set_tcp_nodelay(true);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
     Dispatch(req, res);
   };

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers shared by the network tests: pumping a runtime until a request is done, a latch for
-// handlers that must hold a response back, a free port nobody listens on, and a small PNG
-// encoder (stored deflate blocks, so no compressor is needed).
+// handlers that must hold a response back, a free port nobody listens on, a plain-HTTP server
+// that keeps the exact bytes of each request, and a small PNG encoder (stored deflate blocks,
+// so no compressor is needed).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,85 @@ inline int UnusedPort() {
   ::close(fd);
   return ntohs(address.sin_port);
 }
+
+// A plain HTTP/1.1 server on 127.0.0.1 that records each request's raw bytes (head and body,
+// as they came over the wire) and answers every one with 200 "ok" and Connection: close. For
+// what a parsing server would not show: method text it does not know, empty header values.
+class RawHttpServer {
+ public:
+  RawHttpServer() {
+    _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(_listener, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length);
+    _port = ntohs(address.sin_port);
+    _thread = std::thread([this] { Serve(); });
+  }
+  ~RawHttpServer() {
+    ::shutdown(_listener, SHUT_RDWR);  // wakes accept()
+    _thread.join();
+    ::close(_listener);
+  }
+
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(_port) + path;
+  }
+  std::vector<std::string> Requests() const {
+    std::lock_guard lock(_mutex);
+    return _requests;
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      int client = ::accept(_listener, nullptr, nullptr);
+      if (client < 0) {
+        return;
+      }
+      std::string raw = ReadRequest(client);
+      {
+        std::lock_guard lock(_mutex);
+        _requests.push_back(raw);
+      }
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+      ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::close(client);
+    }
+  }
+
+  static std::string ReadRequest(int client) {
+    std::string raw;
+    char buffer[4096];
+    size_t wanted = std::string::npos;
+    while (wanted == std::string::npos || raw.size() < wanted) {
+      ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0) {
+        break;
+      }
+      raw.append(buffer, size_t(got));
+      size_t headEnd = raw.find("\r\n\r\n");
+      if (wanted == std::string::npos && headEnd != std::string::npos) {
+        wanted = headEnd + 4 + ContentLength(raw.substr(0, headEnd));
+      }
+    }
+    return raw;
+  }
+
+  static size_t ContentLength(const std::string& head) {
+    size_t at = head.find("\r\nContent-Length: ");
+    return at == std::string::npos ? 0 : std::stoul(head.substr(at + 18));
+  }
+
+  int _listener = -1;
+  int _port = 0;
+  std::thread _thread;
+  mutable std::mutex _mutex;  // guards _requests
+  std::vector<std::string> _requests;
+};
 
 inline uint32_t Crc32(const std::string& bytes) {
   uint32_t crc = 0xffffffffu;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "engine/core/EventQueue.h"
 #include "engine/net/NetworkThread.h"
 #include "support/HttpsServer.h"
+#include "NetTestHelpers.h"
 
 namespace {
 
@@ -32,6 +35,8 @@ class TransferTest : public ::testing::Test {
       res.set_content("echo " + req.get_param_value("n"), "text/plain");
     });
   }
+
+  ~TransferTest() override { NetworkThread::Shutdown(); }  // closes idle connections first
 
   TransferRequest Request(const std::string& pathAndQuery) {
     TransferRequest request;
@@ -110,6 +115,38 @@ TEST_F(TransferTest, ManyTransfersRunSideBySide) {
   for (int i = 0; i < kCount; ++i) {
     EXPECT_EQ(bodies[i], "echo " + std::to_string(i));
   }
+}
+
+// The process may end with a transfer under way: the exit hook drops it and joins the network
+// thread before the rest of the process is torn down (a hook registered earlier runs later).
+TEST(NetworkThreadExitTest, ProcessExitsCleanlyWithATransferUnderWay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HttpsServer server;
+        net_test::Latch latch;
+        server.On("GET", "/slow", [&latch](const httplib::Request&, httplib::Response& res) {
+          latch.MarkEntered();
+          latch.Wait();
+          res.set_content("late", "text/plain");
+        });
+        std::atexit([] {
+          std::fprintf(stderr, "at exit: running %d, transfers %zu\n", int(NetworkThread::IsRunning()),
+                       NetworkThread::TransferCount());
+        });
+        EventQueue events;
+        TransferRequest request;
+        request.url = server.url("/slow");
+        request.settings.caFile = server.certFile().string();
+        auto transfer = std::make_shared<Transfer>(request, events, [](TransferResult&&) {});
+        NetworkThread::Submit(transfer);
+        if (!latch.WaitEntered()) {
+          std::_Exit(3);
+        }
+        std::fprintf(stderr, "exiting with %zu transfer under way\n", NetworkThread::TransferCount());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "exiting with 1 transfer under way\nat exit: running 0, transfers 0");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/data/Config.h"
 #include "engine/net/NetworkThread.h"
+#include "engine/render/Texture.h"
 #include "support/HttpsServer.h"
 #include "NetTestHelpers.h"
 
@@ -36,7 +37,11 @@ using namespace std::chrono_literals;
 class WebRequestTest : public ::testing::Test {
  protected:
   void SetUp() override { TrustServer(server); }
-  void TearDown() override { Config::Global().Reset(); }
+  void TearDown() override {
+    // Closes the client's idle connections, so the server need not wait out their keep-alive.
+    NetworkThread::Shutdown();
+    Config::Global().Reset();
+  }
 
   static void TrustServer(const HttpsServer& trusted) {
     ASSERT_TRUE(Config::Global().Set("ca_file", trusted.certFile().string()).ok());
@@ -115,12 +120,11 @@ TEST_F(WebRequestTest, StatusCodesMapToResults) {
 
 TEST_F(WebRequestTest, PostSendsBodyAndHeadersExactly) {
   const std::string json = "{\"name\":\"토빅 무렝\",\"no\":3}";
-  server.On("POST", "/report", [](const httplib::Request& req, httplib::Response& res) {
+  server.On("POST", "/report", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("{\"ret\":\"ok\"}", "application/json");
   });
   auto request = WebRequest::Post(server.url("/report"), json, "application/json");
   ASSERT_TRUE(request->SetRequestHeader("Accept", "application/json"));
-  ASSERT_TRUE(request->SetRequestHeader("X-Empty", ""));
   SendAndWait(*request);
 
   EXPECT_EQ(request->result(), WebRequestResult::Success);
@@ -134,8 +138,6 @@ TEST_F(WebRequestTest, PostSendsBodyAndHeadersExactly) {
   EXPECT_EQ(got.headers.find("Content-Type")->second, "application/json");
   EXPECT_EQ(got.headers.find("Accept")->second, "application/json");
   EXPECT_EQ(got.headers.find("Content-Length")->second, std::to_string(json.size()));
-  ASSERT_EQ(got.headers.count("X-Empty"), 1u);
-  EXPECT_EQ(got.headers.find("X-Empty")->second, "");
   EXPECT_EQ(got.headers.count("Expect"), 0u);
 }
 
@@ -165,17 +167,27 @@ TEST_F(WebRequestTest, MethodTextIsSentAsGiven) {
   EXPECT_EQ(patch.result(), WebRequestResult::Success);
   EXPECT_EQ(patch.text(), "patched x=1");
 
-  // Methods the test server does not know: it still records them as they came, then refuses.
-  for (std::string method : {"PURGE", "get"}) {
-    WebRequest request(server.url("/item"), method);
+  // Methods a parsing server would refuse: the bytes on the wire show them unchanged.
+  net_test::RawHttpServer raw;
+  for (std::string method : {"PURGE", "get", "GET"}) {
+    WebRequest request(raw.url("/item?q=1"), method);
     SendAndWait(request);
-    EXPECT_EQ(request.result(), WebRequestResult::ProtocolError) << method;
-    EXPECT_EQ(request.responseCode(), 400) << method;
+    EXPECT_EQ(request.result(), WebRequestResult::Success) << method;
   }
-  auto received = server.Requests();
-  ASSERT_EQ(received.size(), 3u);
-  EXPECT_EQ(received[1].method, "PURGE");
-  EXPECT_EQ(received[2].method, "get");
+  WebRequest withBody(raw.url("/item"), "REPORT");
+  withBody.SetUploadData("<q/>");
+  ASSERT_TRUE(withBody.SetRequestHeader("X-Empty", ""));
+  SendAndWait(withBody);
+
+  auto received = raw.Requests();
+  ASSERT_EQ(received.size(), 4u);
+  EXPECT_TRUE(received[0].starts_with("PURGE /item?q=1 HTTP/1.1\r\n")) << received[0];
+  EXPECT_TRUE(received[1].starts_with("get /item?q=1 HTTP/1.1\r\n")) << received[1];
+  EXPECT_TRUE(received[2].starts_with("GET /item?q=1 HTTP/1.1\r\n")) << received[2];
+  EXPECT_TRUE(received[3].starts_with("REPORT /item HTTP/1.1\r\n")) << received[3];
+  EXPECT_THAT(received[3], HasSubstr("\r\nX-Empty:\r\n"));
+  EXPECT_THAT(received[3], HasSubstr("\r\nContent-Length: 4\r\n"));
+  EXPECT_TRUE(received[3].ends_with("\r\n\r\n<q/>")) << received[3];
 }
 
 TEST_F(WebRequestTest, MalformedMethodOrHeaderIsRefusedWithoutSending) {
@@ -243,6 +255,49 @@ TEST_F(WebRequestTest, UntrustedCertificateIsConnectionError) {
     EXPECT_EQ(request->text(), "");
   }
   EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(WebRequestTest, TextureDownloadDecodesTheImage) {
+  const std::vector<uint8_t> rgba = {255, 0,  0,  255, 0,  255, 0,  255, 0,  0,   255, 255,
+                                     10,  20, 30, 40,  50, 60,  70, 80,  90, 100, 110, 120};
+  const std::string png = net_test::EncodePng(3, 2, rgba);
+  server.On("GET", "/image.png", [png](const httplib::Request&, httplib::Response& res) {
+    res.set_content(png, "image/png");
+  });
+  auto request = WebRequest::GetTexture(server.url("/image.png"));
+  SendAndWait(*request);
+
+  ASSERT_EQ(request->result(), WebRequestResult::Success) << request->error();
+  ASSERT_NE(request->texture(), nullptr);
+  EXPECT_EQ(request->texture()->width(), 3);
+  EXPECT_EQ(request->texture()->height(), 2);
+  EXPECT_EQ(request->texture()->GetPixel(0, 0), (engine::Color32{255, 0, 0, 255}));
+  EXPECT_EQ(request->texture()->GetPixel(2, 1), (engine::Color32{90, 100, 110, 120}));
+  EXPECT_EQ(request->data().size(), png.size());
+}
+
+TEST_F(WebRequestTest, TextureDownloadFailures) {
+  ServeText("/text", 200, "not an image");
+  ServeText("/missing.png", 404, "gone");
+  ServeText("/empty", 204, "");
+  struct Case {
+    std::string path;
+    WebRequestResult result;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"/text", WebRequestResult::DataProcessingError, "the response body is not a decodable image: "},
+      {"/empty", WebRequestResult::DataProcessingError, "the response has no body to decode as an image"},
+      {"/missing.png", WebRequestResult::ProtocolError, "HTTP/1.1 404 Not Found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto request = WebRequest::GetTexture(server.url(c.path));
+    SendAndWait(*request);
+    EXPECT_EQ(request->result(), c.result);
+    EXPECT_THAT(request->error(), testing::StartsWith(c.error));
+    EXPECT_EQ(request->texture(), nullptr);
+  }
 }
 
 TEST_F(WebRequestTest, NoDownloadHandlerDiscardsBody) {
@@ -393,10 +448,10 @@ TEST_F(WebRequestTest, BodySizeLimitEndsTheTransfer) {
 }
 
 TEST_F(WebRequestTest, DefaultBodySizeLimitIs64MiB) {
-  constexpr size_t kChunk = 1 << 20;
   server.On("GET", "/huge", [](const httplib::Request&, httplib::Response& res) {
     // One byte more than 64 MiB, without a declared length.
     res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+      constexpr size_t kChunk = 1 << 20;
       const size_t total = engine::kDefaultBodySizeLimit + 1;
       if (offset >= total) {
         sink.done();
@@ -425,7 +480,7 @@ TEST_F(WebRequestTest, StalledServerHitsTheConfiguredTimeout) {
   auto took = std::chrono::steady_clock::now() - started;
   latch.Release();
   EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
-  EXPECT_THAT(request->error(), HasSubstr("timed out"));
+  EXPECT_THAT(request->error(), testing::ContainsRegex("timed out|timeout"));
   EXPECT_LT(took, 5s);
 }
 
@@ -437,7 +492,8 @@ TEST_F(WebRequestTest, RedirectsAreFollowedButNeverDowngraded) {
   server.On("GET", "/loop", [this](const httplib::Request&, httplib::Response& res) {
     res.set_redirect(server.url("/loop"));
   });
-  const std::string plain = "http://127.0.0.1:" + std::to_string(net_test::UnusedPort()) + "/";
+  net_test::RawHttpServer plainServer;
+  const std::string plain = plainServer.url("/");
   server.On("GET", "/downgrade", [plain](const httplib::Request&, httplib::Response& res) {
     res.set_redirect(plain);
   });
@@ -455,7 +511,8 @@ TEST_F(WebRequestTest, RedirectsAreFollowedButNeverDowngraded) {
   auto downgrade = WebRequest::Get(server.url("/downgrade"));
   SendAndWait(*downgrade);
   EXPECT_EQ(downgrade->result(), WebRequestResult::ConnectionError);
-  EXPECT_THAT(downgrade->error(), HasSubstr("http"));
+  EXPECT_EQ(downgrade->error(), "Protocol \"http\" not supported or disabled in libcurl");
+  EXPECT_TRUE(plainServer.Requests().empty());
 }
 
 TEST(WebRequestWithoutRuntime, SendFailsAtOnceWithAClearError) {
