@@ -1,5 +1,9 @@
 # Project code builds warning-free; every project target calls tovik_project_target().
 set(TOVIK_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+# g++ 12 reports -Wrestrict false positives inside libstdc++ string code at -O3.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND TOVIK_WARNINGS -Wno-error=restrict)
+endif()
 set(TOVIK_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(tovik_project_target target)
