@@ -4,6 +4,23 @@
 
 namespace engine {
 
+EventQueue::EventQueue() : _poster(std::make_shared<Poster>()) { _poster->_queue = this; }
+
+EventQueue::~EventQueue() {
+  std::lock_guard lock(_poster->_mutex);
+  _poster->_queue = nullptr;
+}
+
+bool EventQueue::Poster::Post(Action action) {
+  std::unique_lock lock(_mutex);
+  if (!_queue) {
+    lock.unlock();
+    return false;  // `action` and its captures are released here, outside the lock
+  }
+  _queue->Post(std::move(action));
+  return true;
+}
+
 void EventQueue::Post(Action action) {
   {
     std::lock_guard lock(_mutex);

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace engine {
@@ -13,6 +14,27 @@ namespace engine {
 class EventQueue {
  public:
   using Action = std::function<void()>;
+
+  // A way to post into a queue that may go away first (a worker thread's result arriving after
+  // the runtime ended): posts after the queue is gone are dropped. Any thread.
+  class Poster {
+   public:
+    // False (and `action` dropped) when the queue is gone.
+    bool Post(Action action);
+
+   private:
+    friend class EventQueue;
+    std::mutex _mutex;  // guards _queue
+    EventQueue* _queue = nullptr;
+  };
+
+  EventQueue();
+  ~EventQueue();
+  EventQueue(const EventQueue&) = delete;
+  EventQueue& operator=(const EventQueue&) = delete;
+
+  // Any thread. The queue's poster; it outlives the queue safely.
+  std::shared_ptr<Poster> poster() const { return _poster; }
 
   // Any thread. Queues `action` and wakes a main loop that is waiting.
   void Post(Action action);
@@ -28,6 +50,7 @@ class EventQueue {
   size_t Pending() const;
 
  private:
+  std::shared_ptr<Poster> _poster;
   mutable std::mutex _mutex;  // guards _actions and _woken
   std::condition_variable _changed;
   std::deque<Action> _actions;

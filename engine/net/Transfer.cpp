@@ -23,7 +23,7 @@ bool IsHttpHeaderValue(std::string_view text) {
 }
 
 Transfer::Transfer(TransferRequest request, EventQueue& deliverTo, Finished onFinished)
-    : _request(std::move(request)), _events(deliverTo), _onFinished(std::move(onFinished)) {}
+    : _request(std::move(request)), _events(deliverTo.poster()), _onFinished(std::move(onFinished)) {}
 
 void Transfer::Cancel() {
   {
@@ -43,7 +43,7 @@ void Transfer::Deliver(TransferResult result) {
   }
   // An action already posted may still run after a later Cancel(); it checks again there.
   auto self = shared_from_this();
-  _events.Post([self, result = std::move(result)]() mutable {
+  _events->Post([self, result = std::move(result)]() mutable {
     self->RunFinished(std::move(result));
   });
 }

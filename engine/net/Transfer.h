@@ -65,8 +65,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
  public:
   using Finished = std::function<void(TransferResult&&)>;
 
-  // `onFinished` runs on the thread that drains `deliverTo`, once, unless cancelled first.
-  // `deliverTo` must outlive the transfer or its Cancel().
+  // `onFinished` runs on the thread that drains `deliverTo`, once, unless cancelled first. A
+  // result that arrives after `deliverTo` is gone is dropped.
   Transfer(TransferRequest request, EventQueue& deliverTo, Finished onFinished);
 
   // Any thread: fixed at construction.
@@ -85,7 +85,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   void RunFinished(TransferResult&& result);
 
   const TransferRequest _request;
-  EventQueue& _events;
+  std::shared_ptr<EventQueue::Poster> _events;
   std::mutex _deliveryMutex;  // held while posting and while cancelling, so neither overlaps
   std::atomic<bool> _cancelled{false};
   Finished _onFinished;  // sender's thread only

@@ -20,8 +20,8 @@
 // from the configuration; time-outs come from http_connect_timeout and http_timeout. At most
 // CurlTransfer::kMaxRedirects redirects are followed, never from https to http.
 //
-// A request destroyed while its transfer is under way cancels the transfer. A request must not
-// outlive the runtime (or EventQueue) it was sent through.
+// A request destroyed while its transfer is under way cancels the transfer. A result that
+// arrives after the runtime (or EventQueue) it was sent through is gone is dropped.
 // Main thread only, all of it.
 
 #include <cstddef>

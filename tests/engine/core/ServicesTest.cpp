@@ -85,6 +85,21 @@ TEST(EventQueue, PostsMadeWhileDeliveringWaitAndThrowingActionsDoNotStopTheRest)
   EXPECT_TRUE(capture.ContainsPart("event failed"));
 }
 
+TEST(EventQueue, PosterDropsPostsOnceTheQueueIsGone) {
+  std::shared_ptr<EventQueue::Poster> poster;
+  int ran = 0;
+  {
+    EventQueue queue;
+    poster = queue.poster();
+    EXPECT_TRUE(poster->Post([&] { ++ran; }));
+    queue.Deliver();
+  }
+  auto capture = std::make_shared<int>(0);
+  EXPECT_FALSE(poster->Post([capture] {}));
+  EXPECT_EQ(capture.use_count(), 1) << "the dropped action is released";
+  EXPECT_EQ(ran, 1);
+}
+
 TEST(ThreadPool, RunsTasksOffTheCallingThreadAndDrainsOnDestruction) {
   std::atomic<int> done{0};
   std::atomic<bool> onCaller{false};
