@@ -4,6 +4,8 @@
 
 namespace engine {
 
+Scene::Scene(std::string name) : _name(std::move(name)) {}
+
 Scene::~Scene() = default;
 
 std::vector<SceneObject*> Scene::GetRootObjects() const {

@@ -12,7 +12,7 @@ class SceneObject;
 
 class Scene {
  public:
-  explicit Scene(std::string name) : _name(std::move(name)) {}
+  explicit Scene(std::string name);
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
