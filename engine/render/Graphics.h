@@ -46,6 +46,8 @@ struct DrawCommand {
   bool operator==(const DrawCommand&) const = default;
 };
 
+class Runtime;
+
 enum class GraphicsBackend { Auto, Gpu, Software, Headless };
 
 class Graphics {
@@ -83,13 +85,17 @@ class Graphics {
   bool Submit(std::vector<DrawCommand> commands, Color clear);
   // Writes the last submitted frame as a PNG; false and a logged error on failure.
   bool SaveScreenshot(const std::filesystem::path& file);
-  // The last submitted frame as RGBA pixels, row 0 at the top (tests).
+  // The last submitted frame as RGBA pixels, row 0 at the top (tests); nullptr and a logged
+  // error when it cannot be read.
   std::shared_ptr<Texture> ReadPixels();
+  // Device textures held now (tests): one per live texture drawn since the renderer was made.
+  size_t cachedTextureCount() const;
 
   // Feeds this frame's SDL events into engine::Input (pointer, keys, window size changes);
   // a quit request (window closed) asks the runtime to quit.
   void PumpEvents();
-  // Waits for an SDL event or until `deadline` (the main loop's wait between frames).
+  // Waits for an SDL event or until `deadline` (the main loop's wait between frames); headless,
+  // waits on the runtime's event queue.
   void WaitUntil(std::chrono::steady_clock::time_point deadline);
 
  private:
@@ -98,7 +104,13 @@ class Graphics {
   std::unique_ptr<Impl> _impl;
 };
 
+// Makes `runtime` pump `graphics`' events in its input step and wait with its WaitUntil between
+// frames. The render step is the caller's (the UI's composer calls Submit). The steps do nothing
+// once `graphics` is destroyed (the runtime then waits on its own queue). Main thread only.
+void InstallGraphics(Runtime& runtime, Graphics& graphics);
+
 // The screen's size in pixels: the current Graphics' drawable, or 1920 x 1080 without one.
+// Main thread only.
 class Screen {
  public:
   static int width();

@@ -1,0 +1,230 @@
+#include "engine/render/CommandDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+Uint8 ToByte(float channel) { return static_cast<Uint8>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f)); }
+
+SDL_Color ToSdl(Color color) { return {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)}; }
+
+int Round(float value) { return static_cast<int>(std::lround(value)); }
+
+// The clip rectangle in SDL's top-left pixel coordinates, edges rounded to whole pixels.
+SDL_Rect ClipToSdl(const Rect& clip, int outputHeight) {
+  int left = Round(clip.xMin());
+  int right = Round(clip.xMax());
+  int top = outputHeight - Round(clip.yMax());
+  int bottom = outputHeight - Round(clip.yMin());
+  return {left, top, right - left, bottom - top};
+}
+
+SDL_Vertex ToSdl(const Vertex2D& vertex, int outputHeight) {
+  return {{vertex.position.x, static_cast<float>(outputHeight) - vertex.position.y},
+          ToSdl(vertex.color),
+          {vertex.uv.x, 1.0f - vertex.uv.y}};
+}
+
+// Corner order: bottom left, top left, top right, bottom right.
+bool PositionsUpright(const std::array<Vertex2D, 4>& c) {
+  return c[0].position.x == c[1].position.x && c[2].position.x == c[3].position.x &&
+         c[0].position.y == c[3].position.y && c[1].position.y == c[2].position.y;
+}
+
+bool UvUpright(const std::array<Vertex2D, 4>& c) {
+  return c[0].uv.x == c[1].uv.x && c[2].uv.x == c[3].uv.x && c[0].uv.y == c[3].uv.y && c[1].uv.y == c[2].uv.y;
+}
+
+bool OneColor(const std::array<Vertex2D, 4>& c) {
+  return c[0].color == c[1].color && c[1].color == c[2].color && c[2].color == c[3].color;
+}
+
+bool AllOpaque(const std::array<Vertex2D, 4>& c) {
+  return std::ranges::all_of(c, [](const Vertex2D& v) { return ToByte(v.color.a) == 255; });
+}
+
+}  // namespace
+
+std::optional<CommandDrawer::Placement> CommandDrawer::PlaceRectangle(const std::array<Vertex2D, 4>& c,
+                                                                      int outputHeight) {
+  Vector2 across = c[3].position - c[0].position;  // along the bottom edge
+  Vector2 up = c[1].position - c[0].position;      // along the left edge
+  Vector2 opposite = c[2].position - c[3].position;
+  float width = std::hypot(across.x, across.y), height = std::hypot(up.x, up.y);
+  float tolerance = 1e-3f * std::max(width, height);
+  bool parallelogram = std::fabs(opposite.x - up.x) <= tolerance && std::fabs(opposite.y - up.y) <= tolerance;
+  float dot = across.x * up.x + across.y * up.y;
+  if (width <= 0 || height <= 0 || !parallelogram || std::fabs(dot) > tolerance * std::max(width, height)) {
+    return std::nullopt;
+  }
+  Placement placement;
+  Vector2 center = (c[0].position + c[2].position) * 0.5f;
+  float sdlCenterY = static_cast<float>(outputHeight) - center.y;
+  placement.destination = {center.x - width / 2, sdlCenterY - height / 2, width, height};
+  // Engine angles turn anticlockwise with y up; SDL's turn clockwise with y down: the same on
+  // screen. Whole quarter turns are snapped so that they stay exact.
+  double degrees = -std::atan2(across.y, across.x) * 180.0 / 3.14159265358979323846;
+  double quarter = std::round(degrees / 90.0) * 90.0;
+  placement.degrees = std::fabs(degrees - quarter) < 1e-3 ? quarter : degrees;
+  placement.degrees = std::fmod(placement.degrees + 360.0, 360.0);
+  // Left edge pointing down from the bottom edge: the rectangle is mirrored top to bottom.
+  placement.mirroredV = across.x * up.y - across.y * up.x < 0;
+  return placement;
+}
+
+bool CommandDrawer::BatchKey::operator==(const BatchKey& other) const {
+  if (texture != other.texture || blend != other.blend || clip.has_value() != other.clip.has_value()) {
+    return false;
+  }
+  return !clip ||
+         (clip->x == other.clip->x && clip->y == other.clip->y && clip->w == other.clip->w && clip->h == other.clip->h);
+}
+
+void CommandDrawer::Draw(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
+                         Color clear, int outputHeight) {
+  Clear(renderer, clear);
+  _key = {};
+  for (const DrawCommand& command : commands) {
+    BatchKey key;
+    bool opaque = true;
+    if (command.texture) {
+      TextureCache::Device device = cache.Get(command.texture);
+      if (!device.texture) {
+        continue;  // nothing to show: no pixels, or the device refused the texture (logged)
+      }
+      key.texture = device.texture;
+      opaque = device.opaque;
+    }
+    if (command.clip) {
+      key.clip = ClipToSdl(*command.clip, outputHeight);
+      if (key.clip->w <= 0 || key.clip->h <= 0) {
+        continue;
+      }
+    }
+    key.blend = opaque && AllOpaque(command.corners) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    DrawOne(renderer, command, key, opaque, outputHeight);
+  }
+  Flush(renderer);
+}
+
+void CommandDrawer::Clear(SDL_Renderer* renderer, Color clear) {
+  SDL_Color c = ToSdl(clear);
+  SDL_RenderSetClipRect(renderer, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+  SDL_RenderClear(renderer);
+}
+
+void CommandDrawer::DrawOne(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, bool opaqueTexture,
+                            int outputHeight) {
+  bool oneColor = OneColor(command.corners);
+  if (oneColor && !key.texture && PositionsUpright(command.corners) && DrawFill(renderer, command, key, outputHeight)) {
+    return;
+  }
+  if (oneColor && key.texture && DrawCopy(renderer, command, key, opaqueTexture, outputHeight)) {
+    return;
+  }
+  if (!(key == _key)) {
+    Flush(renderer);
+    _key = key;
+  }
+  Append(command, outputHeight);
+}
+
+bool CommandDrawer::DrawFill(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key,
+                             int outputHeight) {
+  Flush(renderer);
+  const auto& c = command.corners;
+  float x0 = c[0].position.x, x1 = c[2].position.x, y0 = c[0].position.y, y1 = c[2].position.y;
+  SDL_FRect destination{std::min(x0, x1), static_cast<float>(outputHeight) - std::max(y0, y1), std::fabs(x1 - x0),
+                        std::fabs(y1 - y0)};
+  SDL_Color color = ToSdl(c[0].color);
+  SetClip(renderer, key.clip);
+  SDL_SetRenderDrawBlendMode(renderer, key.blend);
+  SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+  LogRefusal(SDL_RenderFillRectF(renderer, &destination));
+  return true;
+}
+
+bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key,
+                             bool opaqueTexture, int outputHeight) {
+  const auto& c = command.corners;
+  std::optional<Placement> placement = PlaceRectangle(c, outputHeight);
+  if (!placement || !UvUpright(c)) {
+    return false;
+  }
+  float u0 = c[0].uv.x, u1 = c[2].uv.x, v0 = c[0].uv.y, v1 = c[2].uv.y;
+  auto inUnit = [](float value) { return value >= 0.0f && value <= 1.0f; };
+  if (!inUnit(u0) || !inUnit(u1) || !inUnit(v0) || !inUnit(v1)) {
+    return false;  // outside the texture: left to the geometry path
+  }
+  float width = static_cast<float>(command.texture->width());
+  float height = static_cast<float>(command.texture->height());
+  int left = Round(std::min(u0, u1) * width), right = Round(std::max(u0, u1) * width);
+  int top = Round((1.0f - std::max(v0, v1)) * height), bottom = Round((1.0f - std::min(v0, v1)) * height);
+  if (right <= left || bottom <= top) {
+    return false;  // less than a texel: the geometry path samples it
+  }
+  Flush(renderer);
+  SDL_Rect source{left, top, right - left, bottom - top};
+  bool flipH = u1 < u0;
+  bool flipV = (v1 < v0) != placement->mirroredV;
+  int flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
+  SDL_Color color = ToSdl(c[0].color);
+  // A turned copy leaves the corners of its bounding box untouched only when blended.
+  bool plain = opaqueTexture && color.a == 255 && std::fmod(placement->degrees, 90.0) == 0.0;
+  SetClip(renderer, key.clip);
+  SDL_SetTextureBlendMode(key.texture, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(key.texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(key.texture, color.a);
+  LogRefusal(SDL_RenderCopyExF(renderer, key.texture, &source, &placement->destination, placement->degrees, nullptr,
+                               static_cast<SDL_RendererFlip>(flip)));
+  return true;
+}
+
+void CommandDrawer::Append(const DrawCommand& command, int outputHeight) {
+  int first = static_cast<int>(_vertices.size());
+  for (const Vertex2D& corner : command.corners) {
+    _vertices.push_back(ToSdl(corner, outputHeight));
+  }
+  // Two triangles round the quad: bottom left, top left, top right and bottom left, top right,
+  // bottom right.
+  for (int offset : {0, 1, 2, 0, 2, 3}) {
+    _indices.push_back(first + offset);
+  }
+}
+
+void CommandDrawer::Flush(SDL_Renderer* renderer) {
+  if (_vertices.empty()) {
+    return;
+  }
+  SetClip(renderer, _key.clip);
+  if (_key.texture) {
+    SDL_SetTextureBlendMode(_key.texture, _key.blend);  // geometry ignores colour and alpha mods
+  } else {
+    SDL_SetRenderDrawBlendMode(renderer, _key.blend);
+  }
+  LogRefusal(SDL_RenderGeometry(renderer, _key.texture, _vertices.data(), static_cast<int>(_vertices.size()),
+                                _indices.data(), static_cast<int>(_indices.size())));
+  _vertices.clear();
+  _indices.clear();
+}
+
+void CommandDrawer::SetClip(SDL_Renderer* renderer, const std::optional<SDL_Rect>& clip) {
+  SDL_RenderSetClipRect(renderer, clip ? &*clip : nullptr);
+}
+
+void CommandDrawer::LogRefusal(int result) {
+  if (result != 0 && !_errorLogged) {
+    _errorLogged = true;
+    Log::Error(std::string("Graphics: the renderer refused to draw: ") + SDL_GetError());
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+#pragma once
+// CommandDrawer: draws a frame's DrawCommands into an SDL renderer. Engine screen coordinates
+// (origin bottom left, y up; uv (0, 0) at the texture's bottom left) are flipped to SDL's top-left
+// origin here, and nowhere else.
+//
+// Each quad takes the cheapest path that draws it exactly:
+//  - an unrotated quad of one colour without a texture is a filled rectangle;
+//  - a textured rectangle of one colour, upright or turned, is a copy of a texture rectangle (on
+//    the software renderer a plain or scaled blit, or SDL's surface rotation). SDL 2.26's software
+//    geometry path maps uv 0..1 onto texel centres 0..size-1 from whole-texel corners, which
+//    shows on small textures, and its detection of upright quads loses quarter turns;
+//  - anything else (per-corner colours, shapes that are not rectangles, untextured turned quads)
+//    is geometry; consecutive such quads with the same texture, clip and blending go to SDL as
+//    one call.
+// Opaque quads (an opaque texture, or none, and alpha 1 at every corner) are drawn without
+// blending: on the software renderer a blended full-screen fill costs about 20 times a plain one.
+// Internal to the render layer.
+//
+// Main thread only.
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/render/Graphics.h"
+#include "engine/render/TextureCache.h"
+
+namespace engine {
+
+class CommandDrawer {
+ public:
+  // Clears the renderer's output (`outputHeight` pixels tall) to `clear` and draws `commands`
+  // over it, textures coming from `cache`.
+  void Draw(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
+            int outputHeight);
+
+ private:
+  // What a run of geometry shares.
+  struct BatchKey {
+    SDL_Texture* texture = nullptr;
+    std::optional<SDL_Rect> clip;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    bool operator==(const BatchKey& other) const;
+  };
+
+  // Where a rectangular quad (possibly turned or mirrored) lands: SDL's destination rectangle
+  // before turning about its centre, the clockwise turn in degrees, and whether it is mirrored
+  // top to bottom (a left-right mirror is the same turned half a turn).
+  struct Placement {
+    SDL_FRect destination;
+    double degrees = 0;
+    bool mirroredV = false;
+  };
+
+  static std::optional<Placement> PlaceRectangle(const std::array<Vertex2D, 4>& corners, int outputHeight);
+  void Clear(SDL_Renderer* renderer, Color clear);
+  void DrawOne(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, bool opaqueTexture,
+               int outputHeight);
+  bool DrawFill(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, int outputHeight);
+  bool DrawCopy(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, bool opaqueTexture,
+                int outputHeight);
+  void Append(const DrawCommand& command, int outputHeight);
+  void Flush(SDL_Renderer* renderer);
+  static void SetClip(SDL_Renderer* renderer, const std::optional<SDL_Rect>& clip);
+  void LogRefusal(int result);
+
+  BatchKey _key;  // of the geometry waiting in _vertices
+  std::vector<SDL_Vertex> _vertices;
+  std::vector<int> _indices;
+  bool _errorLogged = false;  // one log line for a renderer that refuses to draw
+};
+
+}  // namespace engine

@@ -1,0 +1,307 @@
+#include "engine/render/Graphics.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/CommandDrawer.h"
+#include "engine/render/HeadlessBackend.h"
+#include "engine/render/SdlInputMapper.h"
+#include "engine/render/WindowBackend.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kDefaultScreenWidth = 1920;  // pixels, without a Graphics
+constexpr int kDefaultScreenHeight = 1080;
+
+// Every Graphics alive, newest last; Current() is the newest.
+std::vector<Graphics*>& Alive() {
+  static std::vector<Graphics*> alive;
+  return alive;
+}
+
+bool IsAlive(const Graphics* graphics) { return std::ranges::find(Alive(), graphics) != Alive().end(); }
+
+}  // namespace
+
+struct Graphics::Impl {
+  std::unique_ptr<RenderBackend> backend;
+  CommandDrawer drawer;
+  SdlInputMapper input;
+  std::vector<DrawCommand> last;  // the last submitted frame
+  Color lastClear = Color::Black();
+  bool submitted = false;  // a frame was submitted
+  bool dirty = true;       // the screen does not show `last` (exposed, resized, failed present)
+
+  bool Compose(const RenderBackend::Target& target) {
+    if (!target.renderer) {
+      return false;
+    }
+    target.textures->Sweep();
+    drawer.Draw(target.renderer, *target.textures, last, lastClear, target.height);
+    return true;
+  }
+
+  void HandleWindowEvent(const SDL_WindowEvent& event) {
+    backend->OnWindowEvent(event);
+    switch (event.event) {
+      case SDL_WINDOWEVENT_CLOSE: RequestQuit(); break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED: dirty = true; break;
+      default: break;
+    }
+  }
+
+  void Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT: RequestQuit(); break;
+      case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
+      case SDL_RENDER_TARGETS_RESET: dirty = true; break;
+      case SDL_RENDER_DEVICE_RESET:
+        backend->OnDeviceReset();
+        dirty = true;
+        break;
+      default: input.Feed(event, InputGeometry()); break;
+    }
+  }
+
+  SdlInputMapper::Geometry InputGeometry() const {
+    return {backend->windowWidth(), backend->windowHeight(), backend->drawableWidth(), backend->drawableHeight()};
+  }
+
+  static void RequestQuit() {
+    if (Runtime* runtime = Runtime::TryCurrent()) {
+      runtime->Quit(0);
+    }
+  }
+};
+
+namespace {
+
+bool HasDisplay() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// A DRI render node means a GPU driver is there (it may still be a CPU emulation).
+bool HasRenderNode() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Graphics::Options Sanitised(Graphics::Options options) {
+  auto inRange = [](int side) { return side >= 1 && side <= Texture::kMaxSize; };
+  if (!inRange(options.width) || !inRange(options.height)) {
+    Graphics::Options defaults;
+    Log::Error("Graphics: size " + std::to_string(options.width) + " x " + std::to_string(options.height) +
+               " is not within 1.." + std::to_string(Texture::kMaxSize) + "; using " + std::to_string(defaults.width) +
+               " x " + std::to_string(defaults.height));
+    options.width = defaults.width;
+    options.height = defaults.height;
+  }
+  return options;
+}
+
+std::unique_ptr<RenderBackend> MakeHeadless(const Graphics::Options& options) {
+  auto made = HeadlessBackend::Create(options.width, options.height);
+  if (!made) {
+    Graphics::Options defaults;
+    Log::Error("Graphics: " + made.error() + " (" + std::to_string(options.width) + " x " +
+               std::to_string(options.height) + "); trying " + std::to_string(defaults.width) + " x " +
+               std::to_string(defaults.height));
+    made = HeadlessBackend::Create(defaults.width, defaults.height);
+  }
+  if (!made) {
+    // Not even a small surface: out of memory, or SDL broken. Nothing sensible can go on.
+    std::fprintf(stderr, "engine: %s\n", made.error().c_str());
+    std::abort();
+  }
+  return std::move(made).value();
+}
+
+std::unique_ptr<RenderBackend> MakeWindowed(const Graphics::Options& options) {
+  bool tryGpu =
+      options.backend == GraphicsBackend::Gpu || (options.backend == GraphicsBackend::Auto && HasRenderNode());
+  if (tryGpu) {
+    auto gpu = WindowBackend::Create(options, true);
+    if (gpu) {
+      return std::move(gpu).value();
+    }
+    Log::Write(options.backend == GraphicsBackend::Gpu ? LogLevel::Warning : LogLevel::Info,
+               "Graphics: " + gpu.error() + "; using the software renderer");
+  }
+  auto software = WindowBackend::Create(options, false);
+  if (software) {
+    return std::move(software).value();
+  }
+  Log::Warning("Graphics: " + software.error() + "; drawing headless");
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Graphics> Graphics::Create(const Options& requested) {
+  Options options = Sanitised(requested);
+  auto impl = std::make_unique<Impl>();
+  if (options.backend == GraphicsBackend::Auto && !HasDisplay()) {
+    Log::Info("Graphics: no display (DISPLAY and WAYLAND_DISPLAY are unset); drawing headless");
+  } else if (options.backend != GraphicsBackend::Headless) {
+    impl->backend = MakeWindowed(options);
+  }
+  if (!impl->backend) {
+    impl->backend = MakeHeadless(options);
+  }
+  return std::unique_ptr<Graphics>(new Graphics(std::move(impl)));
+}
+
+Graphics::Graphics(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) { Alive().push_back(this); }
+
+Graphics::~Graphics() {
+  std::erase(Alive(), this);
+  _impl->last.clear();
+  _impl->backend.reset();
+}
+
+Graphics* Graphics::Current() { return Alive().empty() ? nullptr : Alive().back(); }
+
+GraphicsBackend Graphics::backend() const { return _impl->backend->kind(); }
+int Graphics::width() const { return _impl->backend->drawableWidth(); }
+int Graphics::height() const { return _impl->backend->drawableHeight(); }
+
+void Graphics::SetFullscreen(bool fullscreen) {
+  _impl->backend->SetFullscreen(fullscreen);
+  _impl->dirty = true;
+}
+
+bool Graphics::fullscreen() const { return _impl->backend->fullscreen(); }
+void Graphics::SetTitle(const std::string& title) { _impl->backend->SetTitle(title); }
+size_t Graphics::cachedTextureCount() const { return _impl->backend->cachedTextures(); }
+
+bool Graphics::Submit(std::vector<DrawCommand> commands, Color clear) {
+  Impl& impl = *_impl;
+  if (impl.submitted && !impl.dirty && clear == impl.lastClear && commands == impl.last) {
+    return false;
+  }
+  impl.last = std::move(commands);  // releases textures only the previous frame held
+  impl.lastClear = clear;
+  impl.submitted = true;
+  if (!impl.Compose(impl.backend->PrepareFrame())) {
+    impl.dirty = true;
+    return false;
+  }
+  impl.dirty = !impl.backend->Present();
+  return true;
+}
+
+std::shared_ptr<Texture> Graphics::ReadPixels() {
+  Impl& impl = *_impl;
+  RenderBackend::Target target = impl.backend->PrepareFrame();
+  bool shown = impl.backend->keepsPresentedFrame() && impl.submitted && !impl.dirty && !target.remade;
+  if (!target.renderer || (!shown && !impl.Compose(target))) {
+    Log::Error("Graphics: no frame to read");
+    return nullptr;
+  }
+  std::shared_ptr<Texture> frame = Texture::Create(target.width, target.height);
+  if (!frame) {
+    return nullptr;
+  }
+  if (SDL_RenderReadPixels(target.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, frame->rawPixels().data(),
+                           target.width * Texture::kBytesPerPixel) != 0) {
+    Log::Error(std::string("Graphics: could not read the frame: ") + SDL_GetError());
+    return nullptr;
+  }
+  frame->Apply();
+  frame->name = "frame";
+  return frame;
+}
+
+bool Graphics::SaveScreenshot(const std::filesystem::path& file) {
+  std::shared_ptr<Texture> frame = ReadPixels();
+  if (!frame) {
+    Log::Error("Graphics: no screenshot written to " + file.string());
+    return false;
+  }
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(frame->rawPixels().data(), frame->width(), frame->height(), 32,
+                                         frame->width() * Texture::kBytesPerPixel, SDL_PIXELFORMAT_RGBA32);
+  bool saved = surface && IMG_SavePNG(surface, file.c_str()) == 0;
+  if (!saved) {
+    Log::Error("Graphics: could not write the screenshot " + file.string() + ": " + SDL_GetError());
+  }
+  SDL_FreeSurface(surface);
+  return saved;
+}
+
+void Graphics::PumpEvents() {
+  Input::BeginFrame();
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) {
+    _impl->Handle(event);
+  }
+}
+
+void Graphics::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+  Runtime* runtime = Runtime::TryCurrent();
+  if (headless()) {
+    runtime ? runtime->Events().WaitUntil(deadline) : std::this_thread::sleep_until(deadline);
+    return;
+  }
+  if (runtime && runtime->Events().Pending() > 0) {
+    return;
+  }
+  double remaining = std::chrono::duration<double, std::milli>(deadline - std::chrono::steady_clock::now()).count();
+  // SDL waits in whole milliseconds: wait the whole ones for an event, sleep the rest.
+  int wholeMs = static_cast<int>(std::min(std::floor(remaining), 3'600'000.0));
+  if (wholeMs > 0 && SDL_WaitEventTimeout(nullptr, wholeMs) == 1) {
+    return;  // an event is waiting for the next frame
+  }
+  std::this_thread::sleep_until(deadline);
+}
+
+void InstallGraphics(Runtime& runtime, Graphics& graphics) {
+  Graphics* installed = &graphics;
+  runtime.SetInputStep([installed] {
+    if (IsAlive(installed)) {
+      installed->PumpEvents();
+    }
+  });
+  runtime.SetWaitStep([installed, &runtime](Runtime::Clock::time_point deadline) {
+    if (IsAlive(installed)) {
+      installed->WaitUntil(deadline);
+    } else {
+      runtime.Events().WaitUntil(deadline);
+    }
+  });
+}
+
+int Screen::width() {
+  Graphics* graphics = Graphics::Current();
+  return graphics ? graphics->width() : kDefaultScreenWidth;
+}
+
+int Screen::height() {
+  Graphics* graphics = Graphics::Current();
+  return graphics ? graphics->height() : kDefaultScreenHeight;
+}
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+// RenderBackend: where Graphics draws — a window with SDL's accelerated renderer, a window
+// presented through its surface by SDL's software renderer, or a memory surface (headless).
+// Each backend owns its SDL renderer and the TextureCache that belongs to it. Internal to the
+// render layer.
+//
+// Main thread only.
+
+#include <SDL2/SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Result.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/TextureCache.h"
+
+namespace engine {
+
+class RenderBackend {
+ public:
+  // What the next frame draws with.
+  struct Target {
+    SDL_Renderer* renderer = nullptr;  // nullptr: nothing can be drawn now (logged)
+    TextureCache* textures = nullptr;
+    int width = 0;  // output size, pixels
+    int height = 0;
+    bool remade = false;  // the renderer was made anew: its output holds no frame yet
+  };
+
+  virtual ~RenderBackend() = default;
+
+  virtual GraphicsBackend kind() const = 0;
+  // The drawable, in pixels.
+  virtual int drawableWidth() const = 0;
+  virtual int drawableHeight() const = 0;
+  // The window in screen units (HiDPI: fewer than drawable pixels); the drawable size headless.
+  virtual int windowWidth() const { return drawableWidth(); }
+  virtual int windowHeight() const { return drawableHeight(); }
+
+  // The renderer for the next frame, remade first when its target went away (a resized window
+  // surface) — a remade renderer comes with an empty texture cache.
+  virtual Target PrepareFrame() = 0;
+  // Shows the frame drawn into the target; false when it could not (the next frame redraws).
+  virtual bool Present() = 0;
+  // True when the target keeps the last drawn frame readable after Present (memory surfaces);
+  // false when it must be drawn again to be read (a GPU back buffer).
+  virtual bool keepsPresentedFrame() const = 0;
+  // Device textures held now.
+  virtual size_t cachedTextures() const = 0;
+
+  virtual void SetFullscreen(bool fullscreen) = 0;
+  virtual bool fullscreen() const = 0;
+  virtual void SetTitle(const std::string& title) = 0;
+  // A window event from the event pump (size changes invalidate a window surface).
+  virtual void OnWindowEvent(const SDL_WindowEvent& event) { (void)event; }
+  // The device lost its textures (SDL_RENDER_DEVICE_RESET): make the renderer again.
+  virtual void OnDeviceReset() {}
+};
+
+}  // namespace engine

@@ -1,0 +1,233 @@
+#include "engine/render/WindowBackend.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr unsigned int kGlRenderer = 0x1F01;  // GL_RENDERER, for glGetString
+
+std::string Lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// Mesa's CPU rasterisers: "accelerated" in SDL's terms, yet slower than SDL's own software path.
+bool IsCpuEmulation(const std::string& glRenderer) {
+  std::string name = Lowercase(glRenderer);
+  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+         name.find("swrast") != std::string::npos;
+}
+
+// GL_RENDERER of the GL context that SDL's renderer made current; empty without one.
+std::string CurrentGlRenderer() {
+  if (!SDL_GL_GetCurrentContext()) {
+    return {};
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+  return text ? reinterpret_cast<const char*>(text) : std::string();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WindowBackend>> WindowBackend::Create(const Graphics::Options& options, bool gpu) {
+  std::unique_ptr<WindowBackend> backend(new WindowBackend(gpu));
+  backend->_vsync = options.vsync;
+  auto video = SdlSubsystem::Acquire(SDL_INIT_VIDEO);
+  if (!video) {
+    return Failure{video.error()};
+  }
+  backend->_video = std::move(video).value();
+  if (!gpu) {
+    // Before the first window surface: present through X shared memory, not a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  if (auto made = backend->MakeWindow(options); !made) {
+    return Failure{made.error()};
+  }
+  if (auto made = backend->MakeRenderer(); !made) {
+    return Failure{made.error()};
+  }
+  SDL_ShowWindow(backend->_window);
+  Log::Info(std::string("Graphics: ") + (gpu ? "GPU (" + backend->_gpuName + ")" : "software") + " renderer in a " +
+            std::to_string(options.width) + " x " + std::to_string(options.height) + " window (" +
+            SDL_GetCurrentVideoDriver() + ")");
+  return backend;
+}
+
+WindowBackend::~WindowBackend() {
+  DestroyRenderer();
+  if (_window) {
+    SDL_DestroyWindow(_window);
+  }
+}
+
+Result<void> WindowBackend::MakeWindow(const Graphics::Options& options) {
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= options.resizable ? SDL_WINDOW_RESIZABLE : 0;
+  flags |= options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                             options.height, flags);
+  if (!_window) {
+    return Failure{std::string("could not open a window: ") + SDL_GetError()};
+  }
+  return {};
+}
+
+Result<void> WindowBackend::MakeRenderer() {
+  Result<void> made = _gpu ? MakeGpuRenderer() : MakeSoftwareRenderer();
+  if (made) {
+    _textures = std::make_unique<TextureCache>(_renderer);
+  }
+  return made;
+}
+
+Result<void> WindowBackend::MakeGpuRenderer() {
+  Uint32 flags = SDL_RENDERER_ACCELERATED | (_vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  _renderer = SDL_CreateRenderer(_window, -1, flags);
+  if (!_renderer) {
+    return Failure{std::string("no accelerated renderer: ") + SDL_GetError()};
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(_renderer, &info);
+  std::string driver = info.name ? info.name : "?";
+  std::string gl = CurrentGlRenderer();
+  if (IsCpuEmulation(gl)) {
+    DestroyRenderer();
+    return Failure{"the accelerated renderer " + driver + " runs on " + gl + ", a CPU emulation"};
+  }
+  _gpuName = driver + (gl.empty() ? "" : " on " + gl);
+  return {};
+}
+
+Result<void> WindowBackend::MakeSoftwareRenderer() {
+  _surface = SDL_GetWindowSurface(_window);
+  if (!_surface) {
+    return Failure{std::string("no window surface: ") + SDL_GetError()};
+  }
+  _renderer = SDL_CreateSoftwareRenderer(_surface);
+  if (!_renderer) {
+    _surface = nullptr;
+    return Failure{std::string("no software renderer: ") + SDL_GetError()};
+  }
+  _surfaceStale = false;
+  return {};
+}
+
+void WindowBackend::DestroyRenderer() {
+  _textures.reset();
+  if (_renderer) {
+    SDL_DestroyRenderer(_renderer);
+    _renderer = nullptr;
+  }
+  _surface = nullptr;
+}
+
+bool WindowBackend::SurfaceIsCurrent() const {
+  if (_surfaceStale || !_surface) {
+    return false;
+  }
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(_window, &width, &height);
+  return width == _surface->w && height == _surface->h;
+}
+
+RenderBackend::Target WindowBackend::PrepareFrame() {
+  bool remake = !_renderer || (!_gpu && !SurfaceIsCurrent());
+  if (remake) {
+    DestroyRenderer();
+    if (auto made = MakeRenderer(); !made) {
+      if (!std::exchange(_remakeLogged, true)) {
+        Log::Error("Graphics: cannot draw into the window: " + made.error());
+      }
+      return {};
+    }
+    _remakeLogged = false;
+  }
+  SDL_Point size = _gpu ? CurrentDrawable() : SDL_Point{_surface->w, _surface->h};
+  return {_renderer, _textures.get(), size.x, size.y, remake};
+}
+
+bool WindowBackend::Present() {
+  if (!_renderer) {
+    return false;
+  }
+  if (_gpu) {
+    SDL_RenderPresent(_renderer);
+    return true;
+  }
+  SDL_RenderFlush(_renderer);
+  if (SDL_UpdateWindowSurface(_window) != 0) {
+    _surfaceStale = true;  // resized since PrepareFrame: the next frame makes a new surface
+    return false;
+  }
+  return true;
+}
+
+SDL_Point WindowBackend::CurrentDrawable() const {
+  SDL_Point size{0, 0};
+  if (_gpu && _renderer) {
+    SDL_GetRendererOutputSize(_renderer, &size.x, &size.y);
+  } else {
+    SDL_GetWindowSizeInPixels(_window, &size.x, &size.y);
+  }
+  return size;
+}
+
+int WindowBackend::drawableWidth() const { return CurrentDrawable().x; }
+
+int WindowBackend::drawableHeight() const { return CurrentDrawable().y; }
+
+int WindowBackend::windowWidth() const {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(_window, &width, &height);
+  return width;
+}
+
+int WindowBackend::windowHeight() const {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(_window, &width, &height);
+  return height;
+}
+
+void WindowBackend::SetFullscreen(bool fullscreen) {
+  bool wasFullscreen = this->fullscreen();
+  if (fullscreen && !wasFullscreen) {
+    SDL_GetWindowSize(_window, &_windowedSize.x, &_windowedSize.y);
+  }
+  if (SDL_SetWindowFullscreen(_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning(std::string("Graphics: could not change full screen: ") + SDL_GetError());
+  } else if (!fullscreen && wasFullscreen && _windowedSize.x > 0) {
+    // Without a window manager nobody else gives the window its size back.
+    SDL_SetWindowSize(_window, _windowedSize.x, _windowedSize.y);
+  }
+  _surfaceStale = true;
+}
+
+bool WindowBackend::fullscreen() const { return (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void WindowBackend::SetTitle(const std::string& title) { SDL_SetWindowTitle(_window, title.c_str()); }
+
+void WindowBackend::OnWindowEvent(const SDL_WindowEvent& event) {
+  if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    _surfaceStale = true;
+  }
+}
+
+void WindowBackend::OnDeviceReset() {
+  if (_gpu) {
+    DestroyRenderer();
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// WindowBackend: an SDL window with one of two renderers.
+//  - gpu: SDL's accelerated renderer (vsync when asked), refused when the GL driver turns out
+//    to be a CPU emulation (llvmpipe, softpipe, swrast), so that the caller takes the software
+//    path instead;
+//  - software: SDL's software renderer drawing into the window surface, presented with
+//    SDL_UpdateWindowSurface. Framebuffer acceleration is turned off first, so the surface goes
+//    to the display through X shared memory instead of an emulated GL texture. A resize
+//    invalidates the surface: the renderer and its texture cache are then made again.
+// The window is made hidden and shown once its renderer works. Internal to the render layer.
+//
+// Main thread only.
+
+#include <memory>
+#include <string>
+
+#include "engine/render/RenderBackend.h"
+#include "engine/render/SdlSubsystem.h"
+
+namespace engine {
+
+class WindowBackend final : public RenderBackend {
+ public:
+  // A window with the gpu (`gpu` true) or the software renderer, or why there is none.
+  static Result<std::unique_ptr<WindowBackend>> Create(const Graphics::Options& options, bool gpu);
+  ~WindowBackend() override;
+
+  GraphicsBackend kind() const override { return _gpu ? GraphicsBackend::Gpu : GraphicsBackend::Software; }
+  int drawableWidth() const override;
+  int drawableHeight() const override;
+  int windowWidth() const override;
+  int windowHeight() const override;
+  Target PrepareFrame() override;
+  bool Present() override;
+  bool keepsPresentedFrame() const override { return !_gpu; }
+  size_t cachedTextures() const override { return _textures ? _textures->size() : 0; }
+  void SetFullscreen(bool fullscreen) override;
+  bool fullscreen() const override;
+  void SetTitle(const std::string& title) override;
+  void OnWindowEvent(const SDL_WindowEvent& event) override;
+  void OnDeviceReset() override;
+
+ private:
+  explicit WindowBackend(bool gpu) : _gpu(gpu) {}
+  Result<void> MakeWindow(const Graphics::Options& options);
+  Result<void> MakeRenderer();
+  Result<void> MakeGpuRenderer();
+  Result<void> MakeSoftwareRenderer();
+  void DestroyRenderer();
+  bool SurfaceIsCurrent() const;
+  // The drawable now: the renderer's output (gpu) or the window's pixel size.
+  SDL_Point CurrentDrawable() const;
+
+  bool _gpu;
+  bool _vsync = true;
+  std::unique_ptr<SdlSubsystem> _video;
+  SDL_Window* _window = nullptr;
+  SDL_Renderer* _renderer = nullptr;
+  SDL_Surface* _surface = nullptr;  // software: the window surface drawn into (owned by SDL)
+  bool _surfaceStale = false;       // software: the window surface was invalidated
+  bool _remakeLogged = false;       // one log line while a renderer cannot be remade
+  SDL_Point _windowedSize{0, 0};    // screen units, before going full screen
+  std::string _gpuName;             // SDL driver and GL renderer, for the log
+  std::unique_ptr<TextureCache> _textures;
+};
+
+}  // namespace engine

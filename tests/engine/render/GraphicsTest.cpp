@@ -1,0 +1,365 @@
+// Graphics, headless: real SDL software rendering into memory, read back pixel by pixel.
+// Screen coordinates have the origin at the bottom left; ReadPixels rows start at the top.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/render/Graphics.h"
+#include "support/TempDir.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr Color32 kBlack{0, 0, 0, 255};
+constexpr Color32 kRed{255, 0, 0, 255};
+constexpr Color32 kGreen{0, 255, 0, 255};
+constexpr Color32 kBlue{0, 0, 255, 255};
+constexpr Color32 kWhite{255, 255, 255, 255};
+
+// A quad over `rect` (screen pixels), uv covering the whole texture.
+DrawCommand Quad(Rect rect, Color color, std::shared_ptr<const Texture> texture = nullptr) {
+  DrawCommand command;
+  command.textureVersion = texture ? texture->version() : 0;
+  command.texture = std::move(texture);
+  command.corners = {
+      Vertex2D{{rect.xMin(), rect.yMin()}, color, {0, 0}}, Vertex2D{{rect.xMin(), rect.yMax()}, color, {0, 1}},
+      Vertex2D{{rect.xMax(), rect.yMax()}, color, {1, 1}}, Vertex2D{{rect.xMax(), rect.yMin()}, color, {1, 0}}};
+  return command;
+}
+
+// A square of side `side` about `center`, turned by `degrees` anticlockwise.
+DrawCommand RotatedSquare(Vector2 center, float side, float degrees, Color color) {
+  DrawCommand command = Quad({0, 0, 0, 0}, color);
+  float radians = degrees * 3.14159265f / 180.0f;
+  float c = std::cos(radians), s = std::sin(radians), h = side / 2;
+  Vector2 local[4] = {{-h, -h}, {-h, h}, {h, h}, {h, -h}};
+  for (int i = 0; i < 4; ++i) {
+    command.corners[i].position = {center.x + local[i].x * c - local[i].y * s,
+                                   center.y + local[i].x * s + local[i].y * c};
+  }
+  return command;
+}
+
+// A texture whose pixels are given row by row, top row first.
+std::shared_ptr<Texture> MakeTexture(int width, int height, const std::vector<Color32>& rowsFromTop) {
+  auto texture = Texture::Create(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      texture->SetPixel(x, y, rowsFromTop[static_cast<size_t>(y * width + x)]);
+    }
+  }
+  return texture;
+}
+
+class GraphicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    graphics = Graphics::Create({.width = kWidth, .height = kHeight, .backend = GraphicsBackend::Headless});
+    ASSERT_TRUE(graphics->headless());
+  }
+
+  // The pixel at (x, y) in screen coordinates (origin bottom left) of the last frame.
+  Color32 At(int x, int y) {
+    if (!frame) {
+      frame = graphics->ReadPixels();
+    }
+    return frame->GetPixel(x, kHeight - 1 - y);
+  }
+
+  void Draw(std::vector<DrawCommand> commands, Color clear = Color::Black()) {
+    graphics->Submit(std::move(commands), clear);
+    frame = nullptr;
+  }
+
+  std::unique_ptr<Graphics> graphics;
+  std::shared_ptr<Texture> frame;
+};
+
+// Per-channel tolerance: SDL's software blending rounds differently from exact arithmetic.
+::testing::AssertionResult Near(Color32 actual, Color32 expected, int tolerance = 3) {
+  auto off = [&](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) > tolerance; };
+  if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b) ||
+      off(actual.a, expected.a)) {
+    return ::testing::AssertionFailure() << "got (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
+                                         << ", " << int(actual.a) << "), expected (" << int(expected.r) << ", "
+                                         << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a)
+                                         << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(GraphicsTest, HeadlessHasTheRequestedDrawableAndScreenFollowsIt) {
+  EXPECT_EQ(graphics->backend(), GraphicsBackend::Headless);
+  EXPECT_EQ(graphics->width(), kWidth);
+  EXPECT_EQ(graphics->height(), kHeight);
+  EXPECT_EQ(Graphics::Current(), graphics.get());
+  EXPECT_EQ(Screen::width(), kWidth);
+  EXPECT_EQ(Screen::height(), kHeight);
+  graphics.reset();
+  EXPECT_EQ(Graphics::Current(), nullptr);
+  EXPECT_EQ(Screen::width(), 1920);
+  EXPECT_EQ(Screen::height(), 1080);
+}
+
+TEST_F(GraphicsTest, SolidQuadIsPlacedFromTheBottomLeft) {
+  Draw({Quad({4, 2, 16, 8}, {1, 0, 0, 1})}, {0, 0, 1, 1});
+  EXPECT_TRUE(Near(At(4, 2), kRed));     // its bottom-left pixel
+  EXPECT_TRUE(Near(At(19, 9), kRed));    // its top-right pixel
+  EXPECT_TRUE(Near(At(20, 5), kBlue));   // right of it
+  EXPECT_TRUE(Near(At(10, 10), kBlue));  // above it
+  EXPECT_TRUE(Near(At(10, 1), kBlue));   // below it
+  EXPECT_TRUE(Near(At(3, 5), kBlue));    // left of it
+}
+
+TEST_F(GraphicsTest, TexturedQuadShowsTheTextureUpright) {
+  // Top row red, green; bottom row blue, white.
+  auto texture = MakeTexture(2, 2, {kRed, kGreen, kBlue, kWhite});
+  texture->filterMode = FilterMode::Point;
+  Draw({Quad({32, 8, 16, 16}, Color::White(), texture)});
+  EXPECT_TRUE(Near(At(36, 20), kRed));    // top left
+  EXPECT_TRUE(Near(At(44, 20), kGreen));  // top right
+  EXPECT_TRUE(Near(At(36, 12), kBlue));   // bottom left
+  EXPECT_TRUE(Near(At(44, 12), kWhite));  // bottom right
+  EXPECT_TRUE(Near(At(30, 12), kBlack));
+}
+
+TEST_F(GraphicsTest, RotatedQuadCoversADiamond) {
+  Draw({RotatedSquare({32, 24}, 20, 45, {0, 1, 0, 1})});
+  // The diamond reaches about 14.1 pixels from the centre along the axes.
+  EXPECT_TRUE(Near(At(32, 24), kGreen));
+  EXPECT_TRUE(Near(At(44, 24), kGreen));
+  EXPECT_TRUE(Near(At(32, 36), kGreen));
+  EXPECT_TRUE(Near(At(20, 24), kGreen));
+  // Corners of the unturned square lie outside it.
+  EXPECT_TRUE(Near(At(41, 33), kBlack));
+  EXPECT_TRUE(Near(At(23, 15), kBlack));
+}
+
+TEST_F(GraphicsTest, TurnedTextureTurnsItsTexels) {
+  auto texture = MakeTexture(2, 2, {kRed, kGreen, kBlue, kWhite});
+  DrawCommand turned = Quad({0, 0, 0, 0}, Color::White(), texture);
+  DrawCommand square = RotatedSquare({24, 24}, 32, 90, Color::White());
+  for (int i = 0; i < 4; ++i) {
+    turned.corners[i].position = square.corners[i].position;
+  }
+  Draw({turned});
+  // A quarter turn anticlockwise: the texture's top left (red) is now at the bottom left.
+  EXPECT_TRUE(Near(At(14, 14), kRed));
+  EXPECT_TRUE(Near(At(14, 34), kGreen));
+  EXPECT_TRUE(Near(At(34, 14), kBlue));
+  EXPECT_TRUE(Near(At(34, 34), kWhite));
+}
+
+TEST_F(GraphicsTest, TextureTurnedByAnEighthKeepsItsTexelsAndTheBackground) {
+  auto texture = MakeTexture(2, 2, {kRed, kGreen, kBlue, kWhite});
+  texture->filterMode = FilterMode::Point;
+  DrawCommand turned = Quad({0, 0, 0, 0}, Color::White(), texture);
+  DrawCommand square = RotatedSquare({32, 24}, 28, 45, Color::White());
+  for (int i = 0; i < 4; ++i) {
+    turned.corners[i].position = square.corners[i].position;
+  }
+  Draw({turned}, {0, 0, 0.5f, 1});
+  EXPECT_TRUE(Near(At(22, 24), kRed));    // the texture's top left, turned to the left
+  EXPECT_TRUE(Near(At(32, 34), kGreen));  // top right, turned to the top
+  EXPECT_TRUE(Near(At(32, 14), kBlue));
+  EXPECT_TRUE(Near(At(42, 24), kWhite));
+  EXPECT_TRUE(Near(At(44, 36), {0, 0, 128, 255}));  // the bounding box's corner keeps the clear colour
+  EXPECT_TRUE(Near(At(20, 12), {0, 0, 128, 255}));
+}
+
+TEST_F(GraphicsTest, ClipRectangleLimitsDrawingInScreenCoordinates) {
+  DrawCommand clipped = Quad({0, 0, kWidth, kHeight}, {1, 0, 0, 1});
+  clipped.clip = Rect(10, 4, 20, 10);
+  DrawCommand empty = Quad({0, 0, kWidth, kHeight}, {0, 1, 0, 1});
+  empty.clip = Rect(40, 40, 0, 5);
+  DrawCommand turned = RotatedSquare({48, 24}, 40, 30, {0, 0, 1, 1});  // the geometry path
+  turned.clip = Rect(44, 20, 8, 8);
+  Draw({clipped, empty, turned});
+  EXPECT_TRUE(Near(At(10, 4), kRed));
+  EXPECT_TRUE(Near(At(29, 13), kRed));
+  EXPECT_TRUE(Near(At(9, 8), kBlack));
+  EXPECT_TRUE(Near(At(30, 8), kBlack));
+  EXPECT_TRUE(Near(At(15, 3), kBlack));
+  EXPECT_TRUE(Near(At(15, 14), kBlack));
+  EXPECT_TRUE(Near(At(40, 42), kBlack));  // an empty clip shows nothing
+  EXPECT_TRUE(Near(At(48, 24), kBlue));
+  EXPECT_TRUE(Near(At(42, 24), kBlack));
+  EXPECT_TRUE(Near(At(48, 29), kBlack));
+}
+
+TEST_F(GraphicsTest, VertexColourTintsAndAlphaBlends) {
+  auto white = MakeTexture(1, 1, {kWhite});
+  auto halfGreen = MakeTexture(1, 1, {Color32{0, 255, 0, 128}});
+  DrawCommand gradient = Quad({0, 40, 64, 8}, {1, 0, 0, 1});
+  gradient.corners[2].color = gradient.corners[3].color = {0, 0, 1, 1};  // right edge blue
+  Draw(
+      {
+          Quad({0, 0, 16, 16}, {1, 0, 0, 1}, white),          // tinted texture
+          Quad({16, 0, 16, 16}, {1, 1, 1, 0.5f}),             // half-transparent white over red
+          Quad({32, 0, 16, 16}, Color::White(), halfGreen),   // texture alpha over red clear
+          Quad({48, 0, 16, 16}, {1, 1, 1, 0.5f}, halfGreen),  // both alphas multiply
+          gradient,
+      },
+      {1, 0, 0, 1});
+  EXPECT_TRUE(Near(At(8, 8), kRed));
+  EXPECT_TRUE(Near(At(24, 8), {255, 128, 128, 255}));
+  EXPECT_TRUE(Near(At(40, 8), {127, 128, 0, 255}));
+  EXPECT_TRUE(Near(At(56, 8), {191, 64, 0, 255}));
+  EXPECT_TRUE(Near(At(1, 44), {250, 0, 5, 255}, 8));
+  EXPECT_TRUE(Near(At(32, 44), {128, 0, 128, 255}, 8));
+  EXPECT_TRUE(Near(At(62, 44), {5, 0, 250, 255}, 8));
+}
+
+TEST_F(GraphicsTest, FilterModeChoosesSharpOrBlendedTexels) {
+  auto texture = MakeTexture(2, 1, {kBlack, kWhite});
+  texture->filterMode = FilterMode::Point;
+  Draw({Quad({0, 0, 64, 16}, Color::White(), texture)});
+  EXPECT_TRUE(Near(At(30, 8), kBlack, 0));
+  EXPECT_TRUE(Near(At(33, 8), kWhite, 0));
+
+  texture->filterMode = FilterMode::Bilinear;
+  Draw({Quad({0, 0, 64, 16}, Color::White(), texture), Quad({0, 16, 64, 16}, {1, 1, 1, 0.5f}, texture)});
+  EXPECT_TRUE(Near(At(32, 8), {128, 128, 128, 255}, 40));
+  EXPECT_TRUE(Near(At(32, 24), {64, 64, 64, 255}, 25));  // blended while scaled
+  EXPECT_TRUE(Near(At(1, 24), kBlack, 10));
+}
+
+TEST_F(GraphicsTest, ReversedUvMirrorsTheTexture) {
+  auto texture = MakeTexture(2, 2, {kRed, kGreen, kBlue, kWhite});
+  texture->filterMode = FilterMode::Point;
+  DrawCommand mirrored = Quad({0, 0, 16, 16}, Color::White(), texture);
+  for (auto& corner : mirrored.corners) {
+    corner.uv = {1 - corner.uv.x, 1 - corner.uv.y};  // both axes
+  }
+  DrawCommand upsideDown = Quad({32, 0, 16, 16}, Color::White(), texture);
+  std::swap(upsideDown.corners[0].position, upsideDown.corners[1].position);  // corners mirrored
+  std::swap(upsideDown.corners[2].position, upsideDown.corners[3].position);
+  Draw({mirrored, upsideDown});
+  EXPECT_TRUE(Near(At(36, 4), kRed));
+  EXPECT_TRUE(Near(At(44, 4), kGreen));
+  EXPECT_TRUE(Near(At(36, 12), kBlue));
+  EXPECT_TRUE(Near(At(44, 12), kWhite));
+  EXPECT_TRUE(Near(At(4, 12), kWhite));
+  EXPECT_TRUE(Near(At(12, 12), kBlue));
+  EXPECT_TRUE(Near(At(4, 4), kGreen));
+  EXPECT_TRUE(Near(At(12, 4), kRed));
+}
+
+TEST_F(GraphicsTest, SubmitDrawsOnlyWhenTheFrameChanges) {
+  auto texture = MakeTexture(1, 1, {kRed});
+  auto frameOf = [&] { return std::vector<DrawCommand>{Quad({0, 0, 32, 48}, Color::White(), texture)}; };
+  EXPECT_TRUE(graphics->Submit(frameOf(), Color::Black()));
+  EXPECT_FALSE(graphics->Submit(frameOf(), Color::Black()));
+  EXPECT_TRUE(Near(At(8, 8), kRed));
+
+  texture->SetPixel(0, 0, kGreen);  // a new version: the next frame's command differs
+  EXPECT_TRUE(graphics->Submit(frameOf(), Color::Black()));
+  frame = nullptr;
+  EXPECT_TRUE(Near(At(8, 8), kGreen));
+  EXPECT_FALSE(graphics->Submit(frameOf(), Color::Black()));
+
+  EXPECT_TRUE(graphics->Submit(frameOf(), {0, 0, 1, 1}));  // a new clear colour
+  frame = nullptr;
+  EXPECT_TRUE(Near(At(40, 8), kBlue));
+  EXPECT_TRUE(graphics->Submit({}, {0, 0, 1, 1}));
+  EXPECT_FALSE(graphics->Submit({}, {0, 0, 1, 1}));
+}
+
+TEST_F(GraphicsTest, FirstEmptyFrameStillDraws) {
+  EXPECT_TRUE(graphics->Submit({}, {0, 1, 0, 1}));
+  EXPECT_TRUE(Near(At(0, 0), kGreen));
+}
+
+TEST_F(GraphicsTest, TextureCacheDropsTexturesWhoseHoldersAreGone) {
+  auto kept = MakeTexture(1, 1, {kRed});
+  auto dropped = MakeTexture(1, 1, {kGreen});
+  Draw({Quad({0, 0, 8, 8}, Color::White(), kept), Quad({8, 0, 8, 8}, Color::White(), dropped)});
+  EXPECT_EQ(graphics->cachedTextureCount(), 2u);
+
+  kept->SetPixel(0, 0, kBlue);  // re-uploaded in place: still one device texture for it
+  Draw({Quad({0, 0, 8, 8}, Color::White(), kept), Quad({8, 0, 8, 8}, Color::White(), dropped)});
+  EXPECT_EQ(graphics->cachedTextureCount(), 2u);
+
+  std::weak_ptr<Texture> watch = dropped;
+  dropped.reset();  // the last submitted frame still holds it
+  EXPECT_FALSE(watch.expired());
+  Draw({Quad({0, 0, 8, 8}, Color::White(), kept)});
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(graphics->cachedTextureCount(), 1u);
+  EXPECT_TRUE(Near(At(4, 4), kBlue));
+}
+
+TEST_F(GraphicsTest, TexturesWithoutPixelsAreSkipped) {
+  auto texture = MakeTexture(1, 1, {kRed});
+  Draw({Quad({0, 0, 8, 8}, Color::White(), nullptr), Quad({8, 0, 8, 8}, Color::White(), texture)});
+  EXPECT_TRUE(Near(At(4, 4), kWhite));
+  EXPECT_TRUE(Near(At(12, 4), kRed));
+}
+
+TEST_F(GraphicsTest, ScreenshotIsAPngOfTheComposedFrame) {
+  auto texture = MakeTexture(2, 2, {kRed, kGreen, kBlue, Color32{255, 255, 255, 128}});
+  Draw({Quad({0, 0, 40, 30}, Color::White(), texture), RotatedSquare({50, 35}, 10, 30, {1, 1, 0, 1})},
+       {0.2f, 0.3f, 0.4f, 1});
+  testing_support::TempDir dir;
+  ASSERT_TRUE(graphics->SaveScreenshot(dir / "frame.png"));
+
+  SDL_Surface* loaded = IMG_Load((dir / "frame.png").c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(rgba, nullptr);
+  std::shared_ptr<Texture> read = graphics->ReadPixels();
+  ASSERT_EQ(rgba->w, kWidth);
+  ASSERT_EQ(rgba->h, kHeight);
+  bool same = true;
+  for (int y = 0; y < kHeight && same; ++y) {
+    const auto* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
+    same = std::equal(row, row + kWidth * 4, read->pixels().begin() + y * kWidth * 4);
+  }
+  SDL_FreeSurface(rgba);
+  EXPECT_TRUE(same);
+}
+
+TEST_F(GraphicsTest, ScreenshotIntoAMissingFolderFailsWithALoggedError) {
+  Draw({Quad({0, 0, 8, 8}, Color::White())});
+  testing_support::TempDir dir;
+  LogCapture log;
+  EXPECT_FALSE(graphics->SaveScreenshot(dir / "missing" / "frame.png"));
+  EXPECT_TRUE(log.ContainsPart("could not write the screenshot"));
+}
+
+TEST(GraphicsCreateTest, BadSizeFallsBackToTheDefaultWithAnError) {
+  LogCapture log;
+  auto graphics = Graphics::Create({.width = 0, .height = 100000, .backend = GraphicsBackend::Headless});
+  EXPECT_EQ(graphics->width(), 1280);
+  EXPECT_EQ(graphics->height(), 720);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Graphics: size 0 x 100000 is not within 1..16384; using 1280 x 720"));
+}
+
+TEST(GraphicsCreateTest, AutoWithoutADisplayIsHeadless) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string savedDisplay = display ? display : "", savedWayland = wayland ? wayland : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  auto graphics = Graphics::Create({.width = 32, .height = 16});
+  if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+  if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+  EXPECT_TRUE(graphics->headless());
+  EXPECT_EQ(graphics->width(), 32);
+  graphics->SetFullscreen(true);  // remembered without a window
+  EXPECT_TRUE(graphics->fullscreen());
+}
+
+}  // namespace
