@@ -1,0 +1,29 @@
+#pragma once
+// UIRenderer: composes the UI into the draw list of a frame and hands it to Graphics.
+//
+// Compose() walks the root screen-space canvases in drawing order (GraphicWalker.h) and emits
+// one DrawCommand per image, raw image and text, in screen pixels (origin bottom left), each
+// clipped to its canvas's letterboxed area. It is cheap enough to run every frame: nothing is
+// cached but the texts' rasters, and Graphics presents only when the list differs from the last
+// one. Main thread only.
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Graphics.h"
+
+namespace engine {
+
+class Runtime;
+
+class UIRenderer {
+ public:
+  // The draw list of every screen-space canvas, in drawing order.
+  static std::vector<DrawCommand> Compose();
+  // Compose() submitted over `clear` (also the letterbox bars); true when Graphics drew.
+  static bool Render(Graphics& graphics, Color clear = Color::Black());
+  // Makes Render(graphics, clear) the runtime's render step; `graphics` must outlive its use.
+  static void InstallRenderStep(Runtime& runtime, Graphics& graphics, Color clear = Color::Black());
+};
+
+}  // namespace engine
