@@ -22,11 +22,21 @@ bool EventQueue::Poster::Post(Action action) {
 }
 
 void EventQueue::Post(Action action) {
+  std::function<void()> hook;
   {
     std::lock_guard lock(_mutex);
     _actions.push_back(std::move(action));
+    hook = _wakeHook;
   }
   _changed.notify_all();
+  if (hook) {
+    hook();
+  }
+}
+
+void EventQueue::SetWakeHook(std::function<void()> hook) {
+  std::lock_guard lock(_mutex);
+  _wakeHook = std::move(hook);
 }
 
 void EventQueue::Deliver() {
@@ -52,11 +62,16 @@ void EventQueue::WaitUntil(std::chrono::steady_clock::time_point deadline) {
 }
 
 void EventQueue::Wake() {
+  std::function<void()> hook;
   {
     std::lock_guard lock(_mutex);
     _woken = true;
+    hook = _wakeHook;
   }
   _changed.notify_all();
+  if (hook) {
+    hook();
+  }
 }
 
 size_t EventQueue::Pending() const {

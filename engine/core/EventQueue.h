@@ -48,6 +48,9 @@ class EventQueue {
   void Wake();
   // Any thread. Number of actions waiting.
   size_t Pending() const;
+  // Main thread. Also called (on the posting thread) after every Post and Wake, so a main loop
+  // that waits on something else — the window system's event queue — is woken too.
+  void SetWakeHook(std::function<void()> hook);
 
  private:
   std::shared_ptr<Poster> _poster;
@@ -55,6 +58,7 @@ class EventQueue {
   std::condition_variable _changed;
   std::deque<Action> _actions;
   bool _woken = false;
+  std::function<void()> _wakeHook;  // guarded by _mutex
 };
 
 }  // namespace engine

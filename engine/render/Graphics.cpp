@@ -285,6 +285,17 @@ void InstallGraphics(Runtime& runtime, Graphics& graphics) {
       installed->PumpEvents();
     }
   });
+  if (!graphics.headless()) {
+    // Posts from worker threads (and Quit) wake the window system's wait, not only ours.
+    static const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    runtime.Events().SetWakeHook([] {
+      if (wakeEvent != static_cast<Uint32>(-1) && SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Event event{};
+        event.type = wakeEvent;
+        SDL_PushEvent(&event);
+      }
+    });
+  }
   runtime.SetWaitStep([installed, &runtime](Runtime::Clock::time_point deadline) {
     if (IsAlive(installed)) {
       installed->WaitUntil(deadline);
