@@ -1,0 +1,19 @@
+#include "engine/platform/Application.h"
+
+#include "engine/platform/Platform.h"
+
+namespace engine {
+
+void Application::Quit(int exitCode) { Platform::Current().quitter().Quit(exitCode); }
+
+bool Application::OpenURL(const std::string& url) { return Platform::Current().urlOpener().Open(url).ok(); }
+
+std::string Application::DeviceModel() { return Platform::Current().deviceInfo().DeviceModel(); }
+
+std::string Application::OperatingSystem() { return Platform::Current().deviceInfo().OperatingSystem(); }
+
+std::string Application::DeviceUniqueIdentifier() {
+  return Platform::Current().deviceIdentity().DeviceUniqueIdentifier();
+}
+
+}  // namespace engine

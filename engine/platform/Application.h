@@ -1,0 +1,27 @@
+#pragma once
+// Application: the app-level calls of the platform in one static class, each forwarding to
+// the service of Platform::Current() (so tests see their installed fakes). Any thread.
+
+#include <string>
+
+namespace engine {
+
+class Application {
+ public:
+  Application() = delete;
+
+  // Any thread. Asks the app to quit with `exitCode` (the running Runtime stops after the
+  // current frame).
+  static void Quit(int exitCode = 0);
+  // Any thread. Hands `url` to the system's URL opener. False when it could not be started
+  // (an empty URL, a missing launcher); every failure is logged naming the URL.
+  static bool OpenURL(const std::string& url);
+  // Any thread. The device model, e.g. the firmware's product name.
+  static std::string DeviceModel();
+  // Any thread. The operating system's name and version.
+  static std::string OperatingSystem();
+  // Any thread. This device's identifier for the app (32 hex digits), empty when unknown.
+  static std::string DeviceUniqueIdentifier();
+};
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+#pragma once
+// UrlOpener: hands a URL to the system, which opens it in the application registered for its
+// scheme (a browser for http(s), the mail app for mailto:). The Linux backend is XdgUrlOpener;
+// FakeUrlOpener records the URLs. Reached through Platform::Current().urlOpener().
+
+#include <string>
+
+#include "engine/core/Result.h"
+
+namespace engine {
+
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  // Any thread. Starts opening `url`. A failure that is known at once (an empty URL, a launcher
+  // that cannot be started) is returned and logged; one that comes later (the launcher exits
+  // with an error) is only logged. Every logged failure names the URL.
+  virtual Result<void> Open(const std::string& url) = 0;
+};
+
+}  // namespace engine
