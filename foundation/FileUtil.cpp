@@ -1,16 +1,20 @@
 #include "foundation/FileUtil.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -96,12 +100,14 @@ class OpenFile {
   int _fd;
 };
 
-// write(2) may take fewer bytes than offered; loops until all are written.
-void WriteAll(const OpenFile& file, std::span<const uint8_t> bytes) {
+// write(2) may take fewer bytes than offered; loops until all are written. When the disk or quota
+// is full, waitForSpace() may free space (true) for one more try.
+template <class WaitForSpace>
+void WriteAll(const OpenFile& file, std::span<const uint8_t> bytes, const WaitForSpace& waitForSpace) {
   while (!bytes.empty()) {
     ssize_t n = ::write(file.Fd(), bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) {
+      if (errno == EINTR || ((errno == ENOSPC || errno == EDQUOT) && waitForSpace())) {
         continue;
       }
       ThrowErrno("cannot write file", file.Path());
@@ -110,11 +116,102 @@ void WriteAll(const OpenFile& file, std::span<const uint8_t> bytes) {
   }
 }
 
-// Fills `buffer` from the file; returns the count read, short only when the file shrank.
-size_t ReadAll(const OpenFile& file, std::span<uint8_t> buffer) {
+// ---------------------------------------------------------------------------------------------
+// Large files
+
+// Files (bytes) from this size on are read in slices on several threads, and an old file of this
+// size is freed on a helper thread while its replacement is written.
+constexpr size_t kLargeFile = size_t{64} << 20;
+// The smallest slice (bytes) worth a thread of its own.
+constexpr size_t kMinSlice = size_t{16} << 20;
+// Threads, the caller's included, that pre-fault a large buffer. Page faults contend on the
+// kernel's page lists: past four threads they got slower here, not faster.
+constexpr unsigned kFaultThreads = 4;
+// Threads, the caller's included, that copy a large file from the page cache (or the disk);
+// this scaled up to eight threads here.
+constexpr unsigned kReadThreads = 8;
+constexpr unsigned kMaxSlices = std::max(kFaultThreads, kReadThreads);
+
+// CPUs this process may run on (taskset, cpusets), at least 1.
+unsigned UsableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof(set), &set) != 0) {
+    return 1;
+  }
+  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+}
+
+// One part of a buffer, [begin, end) in bytes from its start.
+struct Slice {
+  size_t begin;
+  size_t end;
+};
+
+// How a buffer of `size` bytes is cut: `count` slices of `length` bytes, the last one shorter.
+struct Slicing {
+  unsigned count;
+  size_t length;
+};
+
+// Slice lengths are whole multiples of this (bytes), so slices meet at page boundaries.
+constexpr size_t kSliceAlignment = size_t{2} << 20;
+
+// One slice for a buffer below kLargeFile; else up to `maxThreads` (and no more than the usable
+// CPUs) slices of at least kMinSlice bytes.
+Slicing SlicingOf(size_t size, unsigned maxThreads) {
+  if (size < kLargeFile) {
+    return {1, size};
+  }
+  auto threads = std::min<size_t>({maxThreads, UsableCpus(), size / kMinSlice});
+  size_t length = (size / threads + kSliceAlignment - 1) / kSliceAlignment * kSliceAlignment;
+  return {static_cast<unsigned>((size + length - 1) / length), length};
+}
+
+// Runs work(index, slice) over the slices of a `size`-byte buffer (SlicingOf), each on a thread
+// of its own, slice 0 on the calling thread; a small buffer is one slice on the calling thread
+// alone. Every thread is joined before this returns; then the first exception of a slice is
+// rethrown. A thread that cannot be started leaves its slice to the calling thread.
+template <class Work>
+void ForEachSlice(size_t size, unsigned maxThreads, const Work& work) {
+  Slicing slicing = SlicingOf(size, maxThreads);
+  std::array<std::exception_ptr, kMaxSlices> errors{};
+  auto run = [&](unsigned index) {
+    try {
+      size_t begin = index * slicing.length;
+      work(index, Slice{begin, std::min(size, begin + slicing.length)});
+    } catch (...) {
+      errors[index] = std::current_exception();
+    }
+  };
+  std::array<std::thread, kMaxSlices> helpers;
+  for (unsigned index = 1; index < slicing.count; ++index) {
+    try {
+      helpers[index] = std::thread(run, index);
+    } catch (...) {  // no thread to spare (or no memory for one): this thread does the slice
+      run(index);
+    }
+  }
+  run(0);
+  for (std::thread& helper : helpers) {
+    if (helper.joinable()) {
+      helper.join();
+    }
+  }
+  for (const std::exception_ptr& error : errors) {
+    if (error) {
+      std::rethrow_exception(error);
+    }
+  }
+}
+
+// Fills `buffer` from the file's bytes at `offset` on; returns the count read, short only when
+// the file shrank. pread(2) leaves the shared file position alone, so slices can run at once.
+size_t ReadAt(const OpenFile& file, std::span<uint8_t> buffer, size_t offset) {
   size_t filled = 0;
   while (filled < buffer.size()) {
-    ssize_t n = ::read(file.Fd(), buffer.data() + filled, buffer.size() - filled);
+    ssize_t n = ::pread(file.Fd(), buffer.data() + filled, buffer.size() - filled,
+                        static_cast<off_t>(offset + filled));
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -129,13 +226,33 @@ size_t ReadAll(const OpenFile& file, std::span<uint8_t> buffer) {
   return filled;
 }
 
+// Fills `buffer` from the start of the file, a large one in slices on several threads. Returns
+// the count read up to the first slice that came short (the file shrank meanwhile), where a
+// sequential read would have stopped too.
+size_t ReadAll(const OpenFile& file, std::span<uint8_t> buffer) {
+  struct Outcome {
+    size_t end = 0;  // bytes from the buffer's start up to the slice's last byte read
+    bool complete = true;
+  };
+  std::array<Outcome, kMaxSlices> outcomes{};
+  ForEachSlice(buffer.size(), kReadThreads, [&](unsigned index, Slice slice) {
+    size_t length = slice.end - slice.begin;
+    size_t filled = ReadAt(file, buffer.subspan(slice.begin, length), slice.begin);
+    outcomes[index] = {slice.begin + filled, filled == length};
+  });
+  auto shortSlice = std::find_if(outcomes.begin(), outcomes.end(),
+                                 [](const Outcome& outcome) { return !outcome.complete; });
+  return shortSlice == outcomes.end() ? buffer.size() : shortSlice->end;
+}
+
 // Buffers from this size (bytes) on are prepared for a large sequential fill.
 constexpr size_t kLargeBuffer = size_t{8} << 20;
 
 // Fresh memory costs a page fault per page on first touch, which dominated reading a large file;
-// populating the range in one call is about twice as fast. Only a hint: a kernel that refuses
-// changes nothing but speed. (Huge pages were faster on idle memory but stalled in compaction
-// when the page cache was full, so they are not asked for.)
+// populating the range in one call is about twice as fast, and a large buffer is populated in
+// slices on a few threads. Only a hint: a kernel that refuses changes nothing but speed. (Huge
+// pages were faster on idle memory but stalled in compaction when the page cache was full, so
+// they are not asked for.)
 void PrepareLargeBuffer(void* data, size_t size) {
   if (size < kLargeBuffer) {
     return;
@@ -143,7 +260,11 @@ void PrepareLargeBuffer(void* data, size_t size) {
   auto pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   auto begin = (reinterpret_cast<uintptr_t>(data) + pageSize - 1) & ~(pageSize - 1);
   auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(pageSize - 1);
-  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  // Slice lengths are multiples of the page size, so each slice starts and ends on a page.
+  ForEachSlice(end - begin, kFaultThreads, [&](unsigned, Slice slice) {
+    ::madvise(reinterpret_cast<void*>(begin + slice.begin), slice.end - slice.begin,
+              MADV_POPULATE_WRITE);
+  });
 }
 
 // A buffer of `size` bytes; may throw std::bad_alloc or std::length_error.
@@ -204,17 +325,77 @@ void PrepareFolder(const fs::path& filePath) {
   }
 }
 
-void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {
-  if (fs::is_regular_file(fs::symlink_status(path))) {
-    fs::remove(path);  // a fresh file: readers of the old one keep what they opened
+// Removes the regular file at a path about to be written, so that the save makes a fresh file and
+// readers of the old one keep what they opened. Unlinking a file frees its blocks and page cache
+// at once, and on a file system mounted with online discard that waits for the device (about
+// 0.5 s per GiB here). For a large old file an O_PATH handle keeps the inode past the unlink, and
+// closing it on a helper thread frees the file while the new one is written; the destructor
+// joins that thread, so the save still returns only after the work is done, and a write that
+// finds the disk full waits for it and tries again, as it would have found the space freed.
+class OldFileRemoval {
+ public:
+  explicit OldFileRemoval(const fs::path& path) {
+    if (!fs::is_regular_file(fs::symlink_status(path))) {
+      return;
+    }
+    int handle = HandleIfLarge(path);
+    try {
+      fs::remove(path);
+    } catch (...) {
+      CloseHandle(handle);
+      throw;
+    }
+    if (handle >= 0) {
+      try {
+        _release = std::thread(CloseHandle, handle);
+      } catch (...) {  // no thread to spare: free it here, as a plain unlink would have
+        CloseHandle(handle);
+      }
+    }
   }
+  ~OldFileRemoval() { Finish(); }
+  OldFileRemoval(const OldFileRemoval&) = delete;
+  OldFileRemoval& operator=(const OldFileRemoval&) = delete;
+
+  // Waits until the old file's space is free; false when there was nothing left to wait for.
+  bool Finish() {
+    if (!_release.joinable()) {
+      return false;
+    }
+    _release.join();
+    return true;
+  }
+
+ private:
+  // An O_PATH handle (no read right needed, no open side effects) on a large regular file, or -1.
+  static int HandleIfLarge(const fs::path& path) {
+    int handle = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (handle >= 0 && (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
+                        static_cast<uint64_t>(info.st_size) < kLargeFile)) {
+      CloseHandle(std::exchange(handle, -1));
+    }
+    return handle;
+  }
+  static void CloseHandle(int handle) {
+    if (handle >= 0) {
+      ::close(handle);  // an O_PATH close reports nothing worth acting on
+    }
+  }
+
+  std::thread _release;
+};
+
+void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {
+  OldFileRemoval removal(path);
   OpenFile file(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC);
   // Reserving the blocks up front makes a large write cheaper for the file system. Only a hint:
   // KEEP_SIZE leaves the length to the write, so a failed write still shows what was written.
   if (!bytes.empty()) {
     ::fallocate(file.Fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
   }
-  WriteAll(file, bytes);
+  // The old file's blocks may still be on their way back; a full disk waits for them once.
+  WriteAll(file, bytes, [&] { return removal.Finish(); });
   file.Close();
 }
 

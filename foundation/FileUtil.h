@@ -13,6 +13,11 @@
 // a save opens with create/truncate and lets others read meanwhile; a read opens read-write and
 // holds an exclusive, non-blocking flock for its duration, so a file that the process may not
 // write, or that another open handle holds under flock, fails to read.
+//
+// Large files (64 MiB and more) use a few short-lived threads of their own, never the shared
+// pool, all joined before the call returns: a read pre-faults its one array and fills it in
+// slices on up to 8 threads (no more than the CPUs the process may run on), and a save that
+// replaces such a file frees the old one on one thread while the new one is written.
 
 #include <cstdint>
 #include <functional>
