@@ -9,12 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "app/PlayMode.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/data/Config.h"
 #include "engine/data/PlayerPrefs.h"
 #include "engine/data/Resources.h"
+#include "engine/media/MediaLoaders.h"
+#include "video/VideoTemplates.h"
 
 namespace {
 
@@ -27,6 +30,8 @@ struct Options {
   std::string configFile;
   std::string dataDir;
   std::string resourcesDir;
+  std::string playPath;
+  bool exitAtEnd = false;
 };
 
 // $XDG_<name>_HOME, or ~/<fallback> when it is unset or not absolute.
@@ -47,6 +52,9 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
   cli.add_option("--config", options.configFile, "Read configuration from FILE (JSON)")->type_name("FILE");
   cli.add_option("--data-dir", options.dataDir, "Folder for stored preferences")->type_name("DIR");
   cli.add_option("--resources", options.resourcesDir, "Folder of packaged resources")->type_name("DIR");
+  cli.add_option("--play", options.playPath, "Play one video, .mpu file or image (a path or URL) and nothing else")
+      ->type_name("PATH");
+  cli.add_flag("--exit-at-end", options.exitAtEnd, "With --play: quit when the video ends");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -118,7 +126,14 @@ int main(int argc, char** argv) {
   }
   OpenData(options);
   SetResources(options);
-  int code = RunEngine();
+  engine::RegisterMediaLoaders();
+  UXManager::RegisterVideoTemplates();
+  int code = 0;
+  if (!options.playPath.empty()) {
+    code = app::RunPlayMode({.path = options.playPath, .headless = options.headless, .exitAtEnd = options.exitAtEnd});
+  } else {
+    code = RunEngine();
+  }
   engine::PlayerPrefs::Close();
   engine::Log::Flush();
   return code;
