@@ -17,6 +17,7 @@
 #include "engine/data/PlayerPrefs.h"
 #include "engine/data/Resources.h"
 #include "engine/media/MediaLoaders.h"
+#include "services/ServiceConfigKeys.h"
 #include "video/VideoTemplates.h"
 
 namespace {
@@ -66,8 +67,25 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
-// Loads the configuration file given, or the user's one when it exists.
+bool LoadConfigFile(const Options& options);
+
+// Defines every key, loads the configuration file and checks the values.
 bool LoadConfig(const Options& options) {
+  auto& config = engine::Config::Global();
+  Nevo::DefineServiceConfigKeys(config);
+  if (!LoadConfigFile(options)) {
+    return false;
+  }
+  auto valid = Nevo::ValidateServiceConfig(config);
+  if (!valid) {
+    engine::Log::Error(valid.error());
+    return false;
+  }
+  return true;
+}
+
+// The configuration file given, or the user's one when it exists.
+bool LoadConfigFile(const Options& options) {
   std::filesystem::path file = options.configFile;
   if (file.empty()) {
     file = XdgHome("XDG_CONFIG_HOME", ".config") / kAppFolder / "config.json";

@@ -1,5 +1,8 @@
 #include "support/HttpsServer.h"
 
+#include <chrono>
+#include <thread>
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -142,6 +145,12 @@ HttpsServer::HttpsServer(Options options)
   }
   // The socket is listening once bound, so clients may connect before the thread runs.
   _thread = std::thread([this] { _server->listen_after_bind(); });
+  // stop() does nothing until the listen loop runs, so a server destroyed before that would
+  // never be joined: wait for it (bounded).
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!_server->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 HttpsServer::~HttpsServer() {
