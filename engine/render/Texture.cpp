@@ -37,6 +37,16 @@ void Texture::AllocatePixels(bool allocate) {
   ++_version;
 }
 
+bool Texture::Resize(int width, int height) {
+  if (!SizeInRange(width, height)) {
+    return false;
+  }
+  _width = width;
+  _height = height;
+  AllocatePixels(true);
+  return true;
+}
+
 bool Texture::LoadImage(std::span<const uint8_t> bytes) {
   if (isRenderTexture()) {
     _lastError = "a render texture is drawn into and cannot load an image";

@@ -54,6 +54,13 @@ class Texture {
   // Increases on every change of size or pixels; starts at 1.
   uint64_t version() const { return _version; }
   virtual bool isRenderTexture() const { return false; }
+  // Main thread only. Tells the texture the size in pixels it is drawn at; the drawing code
+  // calls it every frame it draws the texture. Textures that are written at draw size (video
+  // pictures) follow it; others ignore it.
+  virtual void RequestDrawSize(int width, int height) {
+    (void)width;
+    (void)height;
+  }
 
   // Decodes a PNG or JPEG image held in memory, converts it to RGBA and takes the image's size.
   // On failure returns false, leaves the texture as it was and keeps the decoder's message in
@@ -84,6 +91,9 @@ class Texture {
   Texture(int width, int height, bool allocate);
   // Allocates (true) or frees (false) the store for the current size.
   void AllocatePixels(bool allocate);
+  // Gives the texture a new size with a store of transparent black pixels; false (and no
+  // change) when a side is out of 1..kMaxSize.
+  bool Resize(int width, int height);
   static bool SizeInRange(int width, int height);
 
  private:

@@ -14,7 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
-#include "engine/media/TestClips.h"
+#include "support/media/TestClips.h"
 #include "engine/ui/RawImage.h"
 #include "support/TempDir.h"
 #include "video/SRAWContainer.h"

@@ -1,0 +1,114 @@
+#include "engine/media/AudioOutput.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kWantedRate = 48000;     // frames per second
+constexpr int kWantedBuffer = 1024;    // frames per callback (about 21 ms)
+
+SDL_AudioDeviceID OpenDevice(SDL_AudioSpec& obtained, void* self, SDL_AudioCallback callback) {
+  SDL_AudioSpec wanted{};
+  wanted.freq = kWantedRate;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = AudioOutput::kChannels;
+  wanted.samples = kWantedBuffer;
+  wanted.callback = callback;
+  wanted.userdata = self;
+  // SDL converts the format and channels for the device; the rate and buffer size we follow.
+  return SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+}
+
+// Starts SDL's audio with `driver` (nullptr: SDL's choice); false with SDL's message.
+bool StartAudio(const char* driver, std::string& error) {
+  if (driver) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+AudioOutput::AudioOutput(uint32_t device, int sampleRate, int bufferFrames, const char* driver)
+    : _device(device), _sampleRate(sampleRate), _bufferFrames(bufferFrames), _driver(driver) {}
+
+AudioOutput* AudioOutput::Shared() {
+  static AudioOutput* output = Open();  // opened once; lives for the whole process
+  return output;
+}
+
+AudioOutput* AudioOutput::Open() {
+  std::string error;
+  for (const char* driver : {static_cast<const char*>(nullptr), "dummy"}) {
+    if (!StartAudio(driver, error)) {
+      continue;
+    }
+    auto* output = new AudioOutput(0, 0, 0, nullptr);
+    SDL_AudioSpec obtained{};
+    SDL_AudioDeviceID device = OpenDevice(obtained, output, &AudioOutput::Callback);
+    if (device != 0) {
+      output->_device = device;
+      output->_sampleRate = obtained.freq;
+      output->_bufferFrames = obtained.samples;
+      output->_driver = SDL_GetCurrentAudioDriver();
+      SDL_PauseAudioDevice(device, 0);
+      Log::Info(std::string("audio: ") + output->_driver + ", " + std::to_string(obtained.freq) + " Hz");
+      return output;
+    }
+    error = SDL_GetError();
+    delete output;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  Log::Warning("audio cannot be opened (" + error + "); videos play without sound");
+  return nullptr;
+}
+
+void AudioOutput::Callback(void* self, uint8_t* stream, int length) {
+  auto* out = reinterpret_cast<float*>(stream);
+  int frames = length / static_cast<int>(sizeof(float) * kChannels);
+  std::memset(stream, 0, static_cast<size_t>(length));
+  static_cast<AudioOutput*>(self)->Mix(out, frames);
+}
+
+void AudioOutput::Mix(float* out, int frames) {
+  for (AudioSource* source : _sources) {
+    source->MixInto(out, frames);
+  }
+  if (_sources.size() > 1) {
+    std::for_each(out, out + static_cast<size_t>(frames) * kChannels,
+                  [](float& sample) { sample = std::clamp(sample, -1.0f, 1.0f); });
+  }
+}
+
+void AudioOutput::Attach(AudioSource* source) {
+  Lock();
+  _sources.push_back(source);
+  Unlock();
+}
+
+void AudioOutput::Detach(AudioSource* source) {
+  Lock();
+  std::erase(_sources, source);
+  Unlock();
+}
+
+void AudioOutput::EndThread() { SDL_TLSCleanup(); }
+
+void AudioOutput::Lock() { SDL_LockAudioDevice(_device); }
+
+void AudioOutput::Unlock() { SDL_UnlockAudioDevice(_device); }
+
+}  // namespace engine

@@ -1,0 +1,246 @@
+#pragma once
+// VideoPlayer: a component that plays a video clip or a URL into a texture, with its sound.
+//
+//   1. Source      a packaged VideoClip, or a URL: a file path, a file:// URL (percent-encoded)
+//                  or an http(s):// URL. Changing the source ends the current playback.
+//   2. Control     Prepare, Play, Pause, Stop, looping.
+//   3. Position    frame (writing it seeks to that exact frame), time, and what probing told.
+//   4. Output      texture(): the picture, converted once per shown frame to the size it is
+//                  drawn at (VideoTexture::RequestDrawSize); render modes write it elsewhere.
+//   5. Events      Signals delivered on the main thread (see below).
+//   6. Counters    presented and dropped frames.
+//
+// Playback runs on worker threads (open and probe, demux, video and audio decoding); the
+// picture is taken on the main thread in Update: each frame the player shows the newest frame
+// that is due and drops the older ones. The pace comes from the sound card when the source has
+// sound and an audio device is open (and audioOutputMode is Direct), else from the engine's
+// clock (Time). On a manual clock the engine-paced player waits (boundedly) in Update for the
+// decoder, so Step(1 / 30) moves a 30 fps video on by exactly one frame, every time.
+//
+// Lifecycle:
+//   Prepare()  opens the source off the main thread; prepareCompleted comes once the first
+//              frame is decoded and shown, isPrepared() is true from then on. A Prepare while
+//              another playback is under way ends that one first and starts again.
+//   Play()     starts (preparing first when needed) or resumes; `started` follows.
+//   Pause()    keeps the position; a paused player is not playing.
+//   Stop()     ends the playback and its threads; isPrepared() is false, frame() -1, time() 0.
+//              The texture keeps the last picture.
+//   End        at the last frame loopPointReached is sent; a looping player goes on from frame
+//              0, any other stops there (isPlaying() false, frame() stays at the last frame;
+//              Play() starts again from frame 0).
+//   Switched off or destroyed: the playback is stopped and its threads are joined; no event of
+//   it reaches a subscriber afterwards.
+//
+// Events are delivered on the main thread and never from inside a call of this class: `started`
+// after Play() and errors found by Prepare() itself come in step 2 of the next frame; the
+// others come as the worker threads report (step 2) or as Update (step 3) finds them. An event
+// of a playback that has since been stopped or replaced is dropped. A handler may call any
+// member, Stop and Prepare included.
+//
+// Errors (errorReceived) carry FFmpeg's own message, e.g. "Cannot open /x.mp4: No such file or
+// directory" or "Cannot open http://host/a.mp4: Server returned 404 Not Found".
+//
+// HTTPS sources verify the server against ca_file from the configuration when it is set, else
+// against the system's bundle; http_timeout (seconds) bounds every network read.
+//
+// Main thread only, every member.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+#include "engine/media/MediaInfo.h"
+#include "engine/media/Signal.h"
+
+namespace engine {
+
+class VideoClip;
+class Texture;
+class VideoTexture;
+class RenderTexture;
+class Renderer;
+class PlaybackSession;
+class FrameConverter;
+struct SessionEvent;
+struct DecodedFrame;
+struct FrameInfo;
+
+// Where the player takes its video from.
+enum class VideoSource { VideoClip = 0, Url = 1 };
+
+// Where the pictures go besides texture().
+enum class VideoRenderMode {
+  RenderTexture = 2,     // into targetTexture when it is set and created, else texture()
+  MaterialOverride = 3,  // texture() is set as targetMaterialProperty of targetMaterialRenderer
+  APIOnly = 4,           // only texture()
+};
+
+// What happens to the sound.
+enum class VideoAudioOutputMode {
+  None = 0,    // no sound; the engine's clock paces the video
+  Direct = 2,  // played on the audio device, which paces the video
+};
+
+class VideoPlayer : public Behaviour {
+ public:
+  VideoPlayer();
+  // A copy has the original's settings (source, flags, targets), no playback and no
+  // subscribers.
+  VideoPlayer(const VideoPlayer& other);
+  ~VideoPlayer() override;
+  ENGINE_CLONEABLE(VideoPlayer)
+
+  // ---- 1. source ----
+  VideoSource source() const { return _source; }
+  void SetSource(VideoSource source);
+  const std::shared_ptr<VideoClip>& clip() const { return _clip; }
+  // Also switches the source to VideoSource::VideoClip.
+  void SetClip(std::shared_ptr<VideoClip> clip);
+  const std::string& url() const { return _url; }
+  // Also switches the source to VideoSource::Url.
+  void SetUrl(std::string url);
+
+  bool playOnAwake = true;            // Play() when switched on with a source set
+  bool waitForFirstFrame = true;      // false: a Play() before preparation ends lets engine
+                                      // time run from the Play(), skipping frames to catch up
+  bool sendFrameReadyEvents = false;  // frameReady for every shown frame
+  VideoAudioOutputMode audioOutputMode = VideoAudioOutputMode::Direct;
+
+  // ---- 2. control ----
+  void Prepare();
+  void Play();
+  void Pause();
+  void Stop();
+  bool isPrepared() const { return _state == State::Prepared; }
+  // Playing now; false when paused, stopped, preparing or at the end.
+  bool isPlaying() const { return _playing; }
+  bool isPaused() const { return isPrepared() && !_playing; }
+  bool isLooping() const { return _looping; }
+  void SetLooping(bool looping) { _looping = looping; }
+
+  // ---- 3. position ----
+  // Index of the frame on the texture (while a seek is under way, its target); -1 before the
+  // first frame.
+  int64_t frame() const;
+  // Seeks to exactly frame `frame` (clamped to 0..frameCount-1): the player shows it (also
+  // while paused) and sends seekCompleted. Ignored unless prepared.
+  void SetFrame(int64_t frame);
+  // Seconds since the start of the video (while a seek is under way, its target).
+  double time() const;
+  // Seeks to the frame shown at `seconds` (see SetFrame).
+  void SetTime(double seconds);
+  // What probing told: known from preparation on (for a clip source, from the clip already).
+  uint64_t frameCount() const { return Info().frameCount; }
+  double frameRate() const { return Info().frameRate; }  // frames per second
+  double length() const { return Info().length; }        // seconds
+  int width() const { return Info().width; }             // pixels
+  int height() const { return Info().height; }           // pixels
+  bool hasAudio() const { return Info().hasAudio; }
+
+  // ---- 4. output ----
+  // The texture the pictures are written into: targetTexture in RenderTexture mode when it is
+  // set and created, else the player's own VideoTexture (made at the first picture; nullptr
+  // before it). The player keeps the same VideoTexture across sources.
+  std::shared_ptr<Texture> texture() const;
+  // The player's own texture (nullptr before the first picture).
+  const std::shared_ptr<VideoTexture>& videoTexture() const { return _texture; }
+  VideoRenderMode renderMode = VideoRenderMode::APIOnly;
+  std::shared_ptr<RenderTexture> targetTexture;
+  Ref<Renderer> targetMaterialRenderer;
+  std::string targetMaterialProperty = "_MainTex";
+
+  // ---- 5. events ----
+  Signal<VideoPlayer&> loopPointReached;
+  Signal<VideoPlayer&, const std::string&> errorReceived;  // FFmpeg's message
+  Signal<VideoPlayer&> prepareCompleted;
+  Signal<VideoPlayer&> seekCompleted;
+  Signal<VideoPlayer&, int64_t> frameReady;  // frame index; only with sendFrameReadyEvents
+  Signal<VideoPlayer&> started;
+
+  // ---- 6. counters (since the last Prepare) ----
+  uint64_t presentedFrames() const { return _presentedFrames; }
+  uint64_t droppedFrames() const { return _droppedFrames; }
+
+ protected:
+  void OnEnable() override;
+  void Update() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  enum class State { Idle, Preparing, Prepared, Failed };
+  struct Link;  // what posted events hold (weakly) to reach the player
+  // An event found during Update, sent at its end in the order found.
+  struct PendingEvent {
+    enum class Kind { FrameReady, SeekCompleted, LoopPointReached };
+    Kind kind;
+    int64_t frame = 0;
+  };
+
+  const MediaInfo& Info() const;
+  bool HasSource() const;
+  void EndPlayback();
+  void Fail(const std::string& message, bool post);
+  void Post(std::function<void()> action);
+  std::function<void(SessionEvent)> SessionSink();
+  void OnSessionEvent(const SessionEvent& event);
+  void StartPlaying();
+  void Seek(int64_t frame, bool notify);
+  bool WaitsForFrames() const;
+  void AdvanceClock();
+  bool CurrentFront(FrameInfo& front);
+  void TryCompletePrepare();
+  void TryCompleteSeek(bool wait);
+  void PresentDueFrame(bool wait);
+  void CheckEnd(bool wait);
+  void RequestNextFrame();
+  void Present(DecodedFrame& decoded);
+  Texture* OutputTexture();
+  void ApplyMaterial();
+  void EmitPending();
+
+  // Source and settings.
+  VideoSource _source = VideoSource::Url;
+  std::shared_ptr<VideoClip> _clip;
+  std::string _url;
+  bool _looping = false;
+
+  // Playback.
+  std::shared_ptr<Link> _link;
+  std::unique_ptr<PlaybackSession> _session;
+  std::unique_ptr<FrameConverter> _converter;
+  std::shared_ptr<VideoTexture> _texture;
+  uint64_t _generation = 0;  // bumped whenever a playback ends; stale events compare it
+  State _state = State::Idle;
+  std::string _display;      // the source, for messages
+  MediaInfo _info;
+  bool _hasInfo = false;
+  bool _audioClock = false;  // the sound paces the video
+  bool _playing = false;
+  bool _playRequested = false;
+  double _playRequestedAt = 0;  // Time::time() of a Play() before preparation ended
+  bool _ended = false;
+  bool _endOfStream = false;    // the decoder has no frame after the queued ones
+  bool _convertWarned = false;
+
+  // Position. The serial names the current stretch of playback; a seek starts a new one and
+  // frames of older ones are dropped.
+  int _serial = 0;
+  bool _seekPending = false;
+  bool _seekNotify = false;    // a seek asked for by SetFrame (a loop restart sends nothing)
+  int64_t _seekFrame = 0;
+  double _position = 0;        // seconds of the clock now
+  double _lastEngineTime = 0;  // Time::time() at the last clock advance
+  int64_t _frame = -1;
+  double _frameTime = 0;       // seconds of the frame on the texture
+
+  uint64_t _presentedFrames = 0;
+  uint64_t _droppedFrames = 0;
+  std::vector<PendingEvent> _pending;
+};
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+#pragma once
+// VideoTexture: the texture a VideoPlayer writes its pictures into. The player converts each
+// frame once, straight to the size the texture holds; the code that draws the texture tells it
+// that size with RequestDrawSize, so the picture is never converted at full size and scaled
+// again. Without a request the texture has the video's own size.
+//
+// Main thread only (like the player that owns it).
+
+#include <memory>
+
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class VideoTexture : public Texture {
+ public:
+  // Main thread only. A texture of the video's size, `videoWidth` x `videoHeight` pixels
+  // (each side 1..kMaxSize); nullptr and a logged error otherwise.
+  static std::shared_ptr<VideoTexture> Create(int videoWidth, int videoHeight);
+
+  // Main thread only. Asks for the next pictures at `width` x `height` pixels, the size the
+  // texture is drawn at; 0 x 0 (or a side out of 1..kMaxSize) goes back to the video's size.
+  // The store changes size before the next picture is written.
+  void RequestDrawSize(int width, int height) override;
+
+  // The video's picture size in pixels.
+  int videoWidth() const { return _videoWidth; }
+  int videoHeight() const { return _videoHeight; }
+  // The size asked for with RequestDrawSize; 0 x 0 when none.
+  int requestedWidth() const { return _requestedWidth; }
+  int requestedHeight() const { return _requestedHeight; }
+
+  // For the player: a new source's picture size.
+  void SetVideoSize(int width, int height);
+  // For the player: resizes the store to the wanted size when it differs (before a picture is
+  // written). False, with the store unchanged, when resizing failed (logged).
+  bool ApplyWantedSize();
+
+ private:
+  VideoTexture(int width, int height);
+  // The size the store should have: the requested one, else the video's.
+  int wantedWidth() const { return _requestedWidth > 0 ? _requestedWidth : _videoWidth; }
+  int wantedHeight() const { return _requestedHeight > 0 ? _requestedHeight : _videoHeight; }
+
+  int _videoWidth;
+  int _videoHeight;
+  int _requestedWidth = 0;
+  int _requestedHeight = 0;
+};
+
+}  // namespace engine
