@@ -16,4 +16,6 @@ std::string Application::DeviceUniqueIdentifier() {
   return Platform::Current().deviceIdentity().DeviceUniqueIdentifier();
 }
 
+std::string Application::AndroidId() { return Platform::Current().appDeviceId().Value(); }
+
 }  // namespace engine

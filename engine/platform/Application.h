@@ -22,6 +22,9 @@ class Application {
   static std::string OperatingSystem();
   // Any thread. This device's identifier for the app (32 hex digits), empty when unknown.
   static std::string DeviceUniqueIdentifier();
+  // Any thread. The id the app reports as its Android ID (16 hex digits, AppDeviceId.h), empty
+  // when unknown.
+  static std::string AndroidId();
 };
 
 }  // namespace engine

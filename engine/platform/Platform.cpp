@@ -1,6 +1,9 @@
 #include "engine/platform/Platform.h"
 
+#include "engine/platform/DesktopEntryApps.h"
+#include "engine/platform/EnvLocaleInfo.h"
 #include "engine/platform/LinuxDeviceInfo.h"
+#include "engine/platform/MachineIdAppDeviceId.h"
 #include "engine/platform/MachineIdDeviceIdentity.h"
 #include "engine/platform/RuntimeQuitter.h"
 #include "engine/platform/XdgUrlOpener.h"
@@ -22,14 +25,20 @@ Platform::Platform()
       _linuxUrlOpener(std::make_unique<XdgUrlOpener>()),
       _linuxDeviceInfo(std::make_unique<LinuxDeviceInfo>()),
       _linuxDeviceIdentity(std::make_unique<MachineIdDeviceIdentity>()),
+      _linuxLocaleInfo(std::make_unique<EnvLocaleInfo>()),
+      _linuxAppDeviceId(std::make_unique<MachineIdAppDeviceId>()),
+      _linuxInstalledApps(std::make_unique<DesktopEntryApps>()),
       _quitter(_linuxQuitter.get()),
       _urlOpener(_linuxUrlOpener.get()),
       _deviceInfo(_linuxDeviceInfo.get()),
-      _deviceIdentity(_linuxDeviceIdentity.get()) {}
+      _deviceIdentity(_linuxDeviceIdentity.get()),
+      _localeInfo(_linuxLocaleInfo.get()),
+      _appDeviceId(_linuxAppDeviceId.get()),
+      _installedApps(_linuxInstalledApps.get()) {}
 
 Platform& Platform::Current() {
-  // Never destroyed: a waiter thread of the URL opener may still run while statics are torn
-  // down at exit.
+  // Never destroyed: a waiter thread of the URL opener or of a launched app may still run
+  // while statics are torn down at exit.
   static Platform* platform = new Platform();
   return *platform;
 }
@@ -40,6 +49,9 @@ PlatformServices Platform::Install(const PlatformServices& services) {
       .urlOpener = Replace(_urlOpener, services.urlOpener),
       .deviceInfo = Replace(_deviceInfo, services.deviceInfo),
       .deviceIdentity = Replace(_deviceIdentity, services.deviceIdentity),
+      .localeInfo = Replace(_localeInfo, services.localeInfo),
+      .appDeviceId = Replace(_appDeviceId, services.appDeviceId),
+      .installedApps = Replace(_installedApps, services.installedApps),
   };
 }
 

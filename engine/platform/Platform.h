@@ -1,8 +1,8 @@
 #pragma once
 // Platform: the one place that hands out the platform services (quit, URL opener, device info,
-// device identity). By default they are the Linux backends; a test installs fakes for the
-// services it wants with a Platform::Override, which puts the previous ones back when it goes
-// away:
+// device identity, locale, the app's device id, installed apps). By default they are the Linux
+// backends; a test installs fakes for the services it wants with a Platform::Override, which
+// puts the previous ones back when it goes away:
 //
 //   FakeUrlOpener opener;
 //   Platform::Override fakes({.urlOpener = &opener});
@@ -15,9 +15,12 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/platform/AppDeviceId.h"
 #include "engine/platform/AppQuitter.h"
 #include "engine/platform/DeviceIdentity.h"
 #include "engine/platform/DeviceInfo.h"
+#include "engine/platform/InstalledApps.h"
+#include "engine/platform/LocaleInfo.h"
 #include "engine/platform/UrlOpener.h"
 
 namespace engine {
@@ -28,6 +31,9 @@ struct PlatformServices {
   UrlOpener* urlOpener = nullptr;
   DeviceInfo* deviceInfo = nullptr;
   DeviceIdentity* deviceIdentity = nullptr;
+  LocaleInfo* localeInfo = nullptr;
+  AppDeviceId* appDeviceId = nullptr;
+  InstalledApps* installedApps = nullptr;
 };
 
 class Platform {
@@ -41,6 +47,9 @@ class Platform {
   UrlOpener& urlOpener() const { return *_urlOpener.load(); }
   DeviceInfo& deviceInfo() const { return *_deviceInfo.load(); }
   DeviceIdentity& deviceIdentity() const { return *_deviceIdentity.load(); }
+  LocaleInfo& localeInfo() const { return *_localeInfo.load(); }
+  AppDeviceId& appDeviceId() const { return *_appDeviceId.load(); }
+  InstalledApps& installedApps() const { return *_installedApps.load(); }
 
   // Installs the non-null services of a PlatformServices until destroyed. Main thread only.
   class Override {
@@ -63,10 +72,16 @@ class Platform {
   std::unique_ptr<UrlOpener> _linuxUrlOpener;
   std::unique_ptr<DeviceInfo> _linuxDeviceInfo;
   std::unique_ptr<DeviceIdentity> _linuxDeviceIdentity;
+  std::unique_ptr<LocaleInfo> _linuxLocaleInfo;
+  std::unique_ptr<AppDeviceId> _linuxAppDeviceId;
+  std::unique_ptr<InstalledApps> _linuxInstalledApps;
   std::atomic<AppQuitter*> _quitter;
   std::atomic<UrlOpener*> _urlOpener;
   std::atomic<DeviceInfo*> _deviceInfo;
   std::atomic<DeviceIdentity*> _deviceIdentity;
+  std::atomic<LocaleInfo*> _localeInfo;
+  std::atomic<AppDeviceId*> _appDeviceId;
+  std::atomic<InstalledApps*> _installedApps;
 };
 
 }  // namespace engine

@@ -1,0 +1,87 @@
+#include "engine/platform/SpawnedProcesses.h"
+
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include "engine/core/Log.h"
+
+extern char** environ;
+
+namespace engine {
+
+namespace {
+
+// Waits for `pid`, retrying on interruption. False when the status is unknown (the child was
+// reaped elsewhere, e.g. SIGCHLD set to be ignored).
+bool WaitForExit(pid_t pid, int& status) {
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void LogExit(const std::string& what, const std::string& program, int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    Log::Warning(what + ": " + program + " exited with status " + std::to_string(WEXITSTATUS(status)));
+  } else if (WIFSIGNALED(status)) {
+    Log::Warning(what + ": " + program + " was ended by signal " + std::to_string(WTERMSIG(status)));
+  }
+}
+
+}  // namespace
+
+SpawnedProcesses::~SpawnedProcesses() { WaitForAll(); }
+
+Result<void> SpawnedProcesses::Spawn(const std::vector<std::string>& arguments, const std::string& what) {
+  if (arguments.empty() || arguments.front().empty()) {
+    return Failure{"no program to start"};
+  }
+  // posix_spawnp takes non-const strings; these copies live until it returns.
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv;
+  for (std::string& argument : copies) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int error = posix_spawnp(&pid, copies.front().c_str(), nullptr, nullptr, argv.data(), environ);
+  if (error != 0) {
+    return Failure{"could not start " + arguments.front() + ": " + std::strerror(error)};
+  }
+  {
+    std::lock_guard lock(_children->mutex);
+    ++_children->running;
+  }
+  // The thread holds what it needs by value, so nothing of it dangles once this object is gone.
+  try {
+    std::thread(Reap, _children, pid, arguments.front(), what).detach();
+  } catch (const std::system_error&) {
+    Reap(_children, pid, arguments.front(), what);  // no thread to spare: reap here, leave no zombie
+  }
+  return {};
+}
+
+void SpawnedProcesses::Reap(std::shared_ptr<Children> children, int pid, std::string program, std::string what) {
+  int status = 0;
+  if (WaitForExit(pid, status)) {
+    LogExit(what, program, status);
+  }
+  std::lock_guard lock(children->mutex);
+  --children->running;
+  children->finished.notify_all();
+}
+
+void SpawnedProcesses::WaitForAll() {
+  std::unique_lock lock(_children->mutex);
+  _children->finished.wait(lock, [&] { return _children->running == 0; });
+}
+
+}  // namespace engine
