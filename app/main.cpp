@@ -1,39 +1,40 @@
 // The app's entry point: command line, logging, configuration, data folder and resources,
-// then the engine's main loop.
-
-#include <CLI/CLI.hpp>
+// then the engine's main loop in a window (or headless), or the --play mode.
 
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/PlayMode.h"
+#include "app/core/AppOptions.h"
+#include "app/core/DesktopKeys.h"
+#include "app/core/ScriptParser.h"
+#include "app/core/ScriptRunner.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
 #include "engine/data/Config.h"
 #include "engine/data/PlayerPrefs.h"
 #include "engine/data/Resources.h"
 #include "engine/media/MediaLoaders.h"
+#include "engine/render/Graphics.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UIRenderer.h"
 #include "services/ServiceConfigKeys.h"
 #include "video/VideoTemplates.h"
 
 namespace {
 
-constexpr const char* kAppFolder = "tovikmoor";
-constexpr const char* kFirstScene = "EmptyScene";
+using app::AppOptions;
 
-struct Options {
-  bool headless = false;
-  std::string logFile;
-  std::string configFile;
-  std::string dataDir;
-  std::string resourcesDir;
-  std::string playPath;
-  bool exitAtEnd = false;
-};
+constexpr const char* kAppFolder = "tovikmoor";
+// The scene the app opens on, once the screens register it; until then the empty scene below.
+constexpr const char* kFirstScene = "LogoScene_1";
+constexpr const char* kEmptyScene = "EmptyScene";
+const engine::Color kClearColor = engine::Color::Black();  // the letterbox bars
 
 // $XDG_<name>_HOME, or ~/<fallback> when it is unset or not absolute.
 std::filesystem::path XdgHome(const char* variable, const char* fallback) {
@@ -45,32 +46,10 @@ std::filesystem::path XdgHome(const char* variable, const char* fallback) {
   return std::filesystem::path(home && *home ? home : "/tmp") / fallback;
 }
 
-// Parses the command line; returns an exit code when the app should stop now.
-std::optional<int> Parse(int argc, char** argv, Options& options) {
-  CLI::App cli{"Tovikmoor: the season's episodes for young children, with a player made for small hands."};
-  cli.add_flag("--headless", options.headless, "Run without a window (automation and tests)");
-  cli.add_option("--log", options.logFile, "Also write every log line to FILE")->type_name("FILE");
-  cli.add_option("--config", options.configFile, "Read configuration from FILE (JSON)")->type_name("FILE");
-  cli.add_option("--data-dir", options.dataDir, "Folder for stored preferences")->type_name("DIR");
-  cli.add_option("--resources", options.resourcesDir, "Folder of packaged resources")->type_name("DIR");
-  cli.add_option("--play", options.playPath, "Play one video, .mpu file or image (a path or URL) and nothing else")
-      ->type_name("PATH");
-  cli.add_flag("--exit-at-end", options.exitAtEnd, "With --play: quit when the video ends");
-  try {
-    cli.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return cli.exit(e);
-  } catch (const CLI::ParseError& e) {
-    cli.exit(e);
-    return 2;
-  }
-  return std::nullopt;
-}
-
-bool LoadConfigFile(const Options& options);
+bool LoadConfigFile(const AppOptions& options);
 
 // Defines every key, loads the configuration file and checks the values.
-bool LoadConfig(const Options& options) {
+bool LoadConfig(const AppOptions& options) {
   auto& config = engine::Config::Global();
   Nevo::DefineServiceConfigKeys(config);
   if (!LoadConfigFile(options)) {
@@ -85,7 +64,7 @@ bool LoadConfig(const Options& options) {
 }
 
 // The configuration file given, or the user's one when it exists.
-bool LoadConfigFile(const Options& options) {
+bool LoadConfigFile(const AppOptions& options) {
   std::filesystem::path file = options.configFile;
   if (file.empty()) {
     file = XdgHome("XDG_CONFIG_HOME", ".config") / kAppFolder / "config.json";
@@ -103,15 +82,30 @@ bool LoadConfigFile(const Options& options) {
   return true;
 }
 
-void OpenData(const Options& options) {
+// The script of --script, parsed whole before anything runs; false after logging why.
+bool LoadScript(const AppOptions& options, std::optional<app::Script>& script) {
+  if (options.scriptFile.empty()) {
+    return true;
+  }
+  auto loaded = app::ScriptParser::Load(options.scriptFile);
+  if (!loaded) {
+    engine::Log::Error(loaded.error());
+    return false;
+  }
+  engine::Log::Info("script: " + options.scriptFile + ", " + std::to_string(loaded.value().size()) + " commands");
+  script = std::move(loaded).value();
+  return true;
+}
+
+void OpenData(const AppOptions& options) {
   std::filesystem::path dataDir = options.dataDir.empty() ? XdgHome("XDG_DATA_HOME", ".local/share") / kAppFolder
                                                           : std::filesystem::path(options.dataDir);
   engine::PlayerPrefs::Open(dataDir / "prefs.json");
 }
 
-void SetResources(const Options& options) {
-  std::filesystem::path root = options.resourcesDir.empty() ? engine::Resources::DefaultRoot()
-                                                            : std::filesystem::path(options.resourcesDir);
+void SetResources(const AppOptions& options) {
+  std::filesystem::path root =
+      options.resourcesDir.empty() ? engine::Resources::DefaultRoot() : std::filesystem::path(options.resourcesDir);
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
     engine::Log::Warning("resources: no folder at " + root.string());
@@ -119,27 +113,77 @@ void SetResources(const Options& options) {
   engine::Resources::SetRoot(root);
 }
 
-int RunEngine() {
-  engine::Runtime runtime;
-  runtime.Scenes().Register(kFirstScene, [&runtime](engine::Scene&) {
+std::unique_ptr<engine::Graphics> MakeGraphics(const AppOptions& options) {
+  engine::Graphics::Options window;
+  window.width = options.size.width;
+  window.height = options.size.height;
+  window.fullscreen = options.fullscreen;
+  window.backend = options.headless ? engine::GraphicsBackend::Headless : engine::GraphicsBackend::Auto;
+  return engine::Graphics::Create(window);
+}
+
+// The empty scene quits at once unless a script drives the app.
+void RegisterEmptyScene(engine::Runtime& runtime, bool scripted) {
+  runtime.Scenes().Register(kEmptyScene, [&runtime, scripted](engine::Scene&) {
     engine::Log::Info("the engine started on an empty first scene; there are no screens yet");
-    runtime.Quit(0);
+    if (!scripted) {
+      runtime.Quit(0);
+    }
   });
-  runtime.Scenes().LoadScene(kFirstScene);
+}
+
+// Space, the arrows and F press the player's buttons, in every scene.
+void AddDesktopKeys() {
+  engine::SceneObject& keys = engine::SceneObject::Create("DesktopKeys");
+  keys.AddComponent<app::DesktopKeys>();
+  keys.SetKeepAcrossScenes();
+}
+
+// Lockstep makes the engine's clock manual: every frame advances 1 / fps seconds, as fast as the
+// machine allows. Videos without sound follow that clock and wait for their decoder, so a run
+// repeats exactly (engine/media/VideoPlayer.h); a video with sound is paced by the sound device,
+// in real time. Network and file work keep their own pace either way.
+engine::Runtime::Options RuntimeOptions(const AppOptions& options) {
+  return {.manualClock = options.lockstep, .targetFps = double(options.fps)};
+}
+
+int RunEngine(const AppOptions& options, std::optional<app::Script> script) {
+  // Made first, so that a script's waitfor sees every log line from the start.
+  std::unique_ptr<app::ScriptRunner> runner;
+  if (script) {
+    runner = std::make_unique<app::ScriptRunner>(std::move(*script), app::ScriptRunner::Options{.clear = kClearColor});
+  }
+  engine::Runtime runtime(RuntimeOptions(options));
+  std::unique_ptr<engine::Graphics> graphics = MakeGraphics(options);
+  engine::EventSystem events;
+  if (runner) {
+    runner->InstallInputStep(runtime, graphics.get(), events);
+  } else {
+    events.InstallInputStep(runtime, graphics.get());
+  }
+  engine::UIRenderer::InstallRenderStep(runtime, *graphics, kClearColor);
+  AddDesktopKeys();
+  RegisterEmptyScene(runtime, runner != nullptr);
+  const char* first = runtime.Scenes().IsRegistered(kFirstScene) ? kFirstScene : kEmptyScene;
+  engine::Log::Info(std::string("first scene: ") + first);
+  runtime.Scenes().LoadScene(first);
   return runtime.Run();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (auto code = Parse(argc, argv, options)) {
-    return *code;
+  AppOptions::Parsed parsed = AppOptions::Parse(argc, argv);
+  if (parsed.exitCode) {
+    return *parsed.exitCode;
   }
+  const AppOptions& options = parsed.options;
   if (!options.logFile.empty() && !engine::Log::SetFile(options.logFile)) {
     return 2;
   }
-  if (!LoadConfig(options)) {
+  std::optional<app::Script> script;
+  if (!LoadConfig(options) || !LoadScript(options, script)) {
+    engine::Log::Flush();
     return 2;
   }
   OpenData(options);
@@ -148,9 +192,13 @@ int main(int argc, char** argv) {
   UXManager::RegisterVideoTemplates();
   int code = 0;
   if (!options.playPath.empty()) {
-    code = app::RunPlayMode({.path = options.playPath, .headless = options.headless, .exitAtEnd = options.exitAtEnd});
+    code = app::RunPlayMode({.path = options.playPath,
+                             .headless = options.headless,
+                             .exitAtEnd = options.exitAtEnd,
+                             .width = options.size.width,
+                             .height = options.size.height});
   } else {
-    code = RunEngine();
+    code = RunEngine(options, std::move(script));
   }
   engine::PlayerPrefs::Close();
   engine::Log::Flush();

@@ -1,0 +1,256 @@
+#include "app/core/ScriptRunner.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/core/ComponentFinder.h"
+#include "engine/core/Input.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/render/Graphics.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UIRenderer.h"
+
+namespace app {
+
+namespace {
+
+using Kind = ScriptCommand::Kind;
+constexpr double kTimeSlack = 1e-9;           // seconds; sums of 1 / fps steps are not exact
+constexpr const char* kOwnPrefix = "script";  // the runner's own log lines, which waitfor skips
+
+// Seconds as a script writes them: "0.2", "30".
+std::string SecondsText(double seconds) {
+  std::ostringstream text;
+  text << seconds;
+  return text.str();
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Script script, Options options)
+    : _script(std::move(script)), _options(options), _log(std::make_unique<engine::LogCapture>()) {}
+
+ScriptRunner::~ScriptRunner() = default;
+
+void ScriptRunner::InstallInputStep(engine::Runtime& runtime, engine::Graphics* graphics, engine::EventSystem& events) {
+  _graphics = graphics;
+  if (graphics) {
+    engine::InstallGraphics(runtime, *graphics);  // its wait step; the input step is ours
+  }
+  runtime.SetInputStep([this, graphics, &events] {
+    if (graphics && engine::Graphics::Current() == graphics) {
+      graphics->PumpEvents();
+    } else {
+      engine::Input::BeginFrame();
+    }
+    Feed();
+    events.Process();
+  });
+}
+
+void ScriptRunner::Feed() {
+  if (_finished || !ContinueOngoing()) {
+    return;
+  }
+  while (_next < _script.size()) {
+    if (!BeginNext()) {
+      return;
+    }
+  }
+  engine::Log::Info("script: finished");
+  bool window = _graphics && engine::Graphics::Current() == _graphics && !_graphics->headless();
+  Finish(0, !window);
+}
+
+bool ScriptRunner::ContinueOngoing() {
+  if (!_ongoing) {
+    return true;
+  }
+  auto progress = _ongoing();
+  if (!progress) {
+    Fail(_ongoingLine, progress.error());
+    return false;
+  }
+  if (progress.value() == Progress::Running) {
+    return false;
+  }
+  _ongoing = nullptr;
+  return true;
+}
+
+bool ScriptRunner::BeginNext() {
+  const ScriptCommand& command = _script[_next++];
+  _ongoing = nullptr;
+  auto progress = Begin(command);
+  if (!progress) {
+    Fail(command.line, progress.error());
+    return false;
+  }
+  if (_finished || progress.value() == Progress::Running) {
+    _ongoingLine = command.line;
+    return false;  // quit, or the command goes on in the next frames
+  }
+  _ongoing = nullptr;
+  return true;
+}
+
+engine::Result<ScriptRunner::Progress> ScriptRunner::Begin(const ScriptCommand& command) {
+  switch (command.kind) {
+    case Kind::Wait: {
+      double start = engine::Time::time();
+      double seconds = command.seconds;
+      _ongoing = [start, seconds]() -> engine::Result<Progress> {
+        return engine::Time::time() - start + kTimeSlack >= seconds ? Progress::Done : Progress::Running;
+      };
+      return seconds <= 0 ? Progress::Done : Progress::Running;
+    }
+    case Kind::Frames: {
+      auto left = std::make_shared<int>(command.frames);
+      _ongoing = [left]() -> engine::Result<Progress> { return --*left <= 0 ? Progress::Done : Progress::Running; };
+      return command.frames <= 0 ? Progress::Done : Progress::Running;
+    }
+    case Kind::WaitFor: return BeginWaitFor(command);
+    case Kind::Click: return BeginClick(command);
+    case Kind::Tap:
+    case Kind::Press:
+    case Kind::Drag:
+    case Kind::Release: return BeginPointer(command);
+    case Kind::Key: return BeginKey(command);
+    case Kind::Screenshot: return Screenshot(command);
+    case Kind::Quit:
+      engine::Log::Info("script: quit at line " + std::to_string(command.line));
+      Finish(0, true);
+      return Progress::Done;
+  }
+  return Progress::Done;
+}
+
+engine::Result<ScriptRunner::Progress> ScriptRunner::BeginWaitFor(const ScriptCommand& command) {
+  if (FindLogLine(command.text)) {
+    return Progress::Done;
+  }
+  double engineStart = engine::Time::time();
+  auto wallStart = std::chrono::steady_clock::now();
+  _ongoing = [this, command, engineStart, wallStart]() -> engine::Result<Progress> {
+    if (FindLogLine(command.text)) {
+      return Progress::Done;
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    double game = engine::Time::time() - engineStart;
+    if (wall >= command.seconds && game + kTimeSlack >= command.seconds) {
+      return engine::Failure{"waitfor: no log line containing \"" + command.text + "\" within " +
+                             SecondsText(command.seconds) + " seconds"};
+    }
+    return Progress::Running;
+  };
+  return Progress::Running;
+}
+
+bool ScriptRunner::FindLogLine(const std::string& text) {
+  std::vector<engine::LogEntry> entries = _log->Entries();
+  for (size_t i = _logCursor; i < entries.size(); ++i) {
+    const std::string& line = entries[i].text;
+    if (!line.starts_with(kOwnPrefix) && line.find(text) != std::string::npos) {
+      _logCursor = i + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+engine::Result<ScriptRunner::Progress> ScriptRunner::BeginClick(const ScriptCommand& command) {
+  auto button = ComponentFinder::FindButton(command.text, command.argument);
+  if (!button) {
+    return engine::Failure{button.error()};
+  }
+  return PressAndRelease(ComponentFinder::CentreOf(*button.value()));
+}
+
+engine::Result<ScriptRunner::Progress> ScriptRunner::BeginPointer(const ScriptCommand& command) {
+  auto component = ComponentFinder::FindActive(command.text);
+  if (!component) {
+    return engine::Failure{component.error()};
+  }
+  engine::Vector2 fraction = command.kind == Kind::Tap ? command.fraction : engine::Vector2{command.fraction.x, 0.5f};
+  auto point = ComponentFinder::PointOf(*component.value(), fraction);
+  if (!point) {
+    return engine::Failure{point.error()};
+  }
+  if (command.kind == Kind::Tap || command.kind == Kind::Press) {
+    if (auto reaches = ComponentFinder::CheckReaches(*component.value(), point.value()); !reaches) {
+      return engine::Failure{reaches.error()};
+    }
+  }
+  switch (command.kind) {
+    case Kind::Tap: return PressAndRelease(point.value());
+    case Kind::Press: engine::Input::PointerDown(point.value()); break;
+    case Kind::Drag: engine::Input::PointerMove(point.value()); break;
+    default: engine::Input::PointerUp(point.value()); break;
+  }
+  _ongoing = []() -> engine::Result<Progress> { return Progress::Done; };
+  return Progress::Running;
+}
+
+engine::Result<ScriptRunner::Progress> ScriptRunner::PressAndRelease(engine::Vector2 point) {
+  engine::Input::PointerDown(point);
+  auto released = std::make_shared<bool>(false);
+  _ongoing = [point, released]() -> engine::Result<Progress> {
+    if (*released) {
+      return Progress::Done;
+    }
+    engine::Input::PointerUp(point);
+    *released = true;
+    return Progress::Running;
+  };
+  return Progress::Running;
+}
+
+engine::Result<ScriptRunner::Progress> ScriptRunner::BeginKey(const ScriptCommand& command) {
+  engine::KeyCode key = command.key;
+  engine::Input::SetKey(key, true);
+  auto released = std::make_shared<bool>(false);
+  _ongoing = [key, released]() -> engine::Result<Progress> {
+    if (*released) {
+      return Progress::Done;
+    }
+    engine::Input::SetKey(key, false);
+    *released = true;
+    return Progress::Running;
+  };
+  return Progress::Running;
+}
+
+engine::Result<ScriptRunner::Progress> ScriptRunner::Screenshot(const ScriptCommand& command) {
+  if (!_graphics || engine::Graphics::Current() != _graphics) {
+    return engine::Failure{"screenshot: there is no screen to take it from"};
+  }
+  std::filesystem::path file = command.text;
+  std::error_code error;
+  if (file.has_parent_path()) {
+    std::filesystem::create_directories(file.parent_path(), error);
+  }
+  engine::UIRenderer::Render(*_graphics, _options.clear);
+  if (!_graphics->SaveScreenshot(file)) {
+    return engine::Failure{"screenshot: " + file.string() + " could not be written"};
+  }
+  engine::Log::Info("script: screenshot " + file.string());
+  return Progress::Done;
+}
+
+void ScriptRunner::Fail(int line, const std::string& message) {
+  _error = "script line " + std::to_string(line) + ": " + message;
+  engine::Log::Error(_error);
+  Finish(2, true);
+}
+
+void ScriptRunner::Finish(int exitCode, bool quit) {
+  _finished = true;
+  _ongoing = nullptr;
+  _log.reset();
+  if (quit) {
+    engine::Runtime::Current().Quit(exitCode);
+  }
+}
+
+}  // namespace app
