@@ -1,8 +1,8 @@
 # Project code builds warning-free; every project target calls tovik_project_target().
 set(TOVIK_WARNINGS -Wall -Wextra -Wpedantic -Werror)
-# g++ 12 reports -Wrestrict false positives inside libstdc++ string code at -O3.
+# g++ 12 reports -Wrestrict and -Wmaybe-uninitialized false positives inside libstdc++ code at -O3.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND TOVIK_WARNINGS -Wno-error=restrict)
+  list(APPEND TOVIK_WARNINGS -Wno-error=restrict -Wno-error=maybe-uninitialized)
 endif()
 set(TOVIK_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
