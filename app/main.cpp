@@ -20,6 +20,7 @@
 #include "engine/data/PlayerPrefs.h"
 #include "engine/data/Resources.h"
 #include "engine/media/MediaLoaders.h"
+#include "engine/media/VideoPlayer.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UIRenderer.h"
@@ -140,9 +141,8 @@ void AddDesktopKeys() {
 }
 
 // Lockstep makes the engine's clock manual: every frame advances 1 / fps seconds, as fast as the
-// machine allows. Videos without sound follow that clock and wait for their decoder, so a run
-// repeats exactly (engine/media/VideoPlayer.h); a video with sound is paced by the sound device,
-// in real time. Network and file work keep their own pace either way.
+// machine allows. Videos follow that clock without sound and wait for their decoder, so a run
+// repeats exactly (engine/media/VideoPlayer.h). Network and file work keep their own pace.
 engine::Runtime::Options RuntimeOptions(const AppOptions& options) {
   return {.manualClock = options.lockstep, .targetFps = double(options.fps)};
 }
@@ -154,6 +154,8 @@ int RunEngine(const AppOptions& options, std::optional<app::Script> script) {
     runner = std::make_unique<app::ScriptRunner>(std::move(*script), app::ScriptRunner::Options{.clear = kClearColor});
   }
   engine::Runtime runtime(RuntimeOptions(options));
+  // In lockstep a video is paced by the manual clock, not the sound card, so runs repeat.
+  engine::VideoPlayer::SetPaceByEngineClock(options.lockstep);
   std::unique_ptr<engine::Graphics> graphics = MakeGraphics(options);
   engine::EventSystem events;
   if (runner) {

@@ -120,7 +120,8 @@ void VideoPlayer::Prepare() {
   _display = location.value().display;
   // The device is opened here, on the main thread, the first time (SDL starts its subsystems
   // from the main thread).
-  AudioOutput* output = audioOutputMode == VideoAudioOutputMode::Direct ? AudioOutput::Shared() : nullptr;
+  bool withSound = audioOutputMode == VideoAudioOutputMode::Direct && !paceByEngineClock();
+  AudioOutput* output = withSound ? AudioOutput::Shared() : nullptr;
   PlaybackSession::Options options{location.value(), output};
   _session = std::make_unique<PlaybackSession>(std::move(options), SessionSink());
   _state = State::Preparing;
@@ -332,6 +333,14 @@ void VideoPlayer::Update() {
 
 // On a manual clock without sound the main thread waits for the decoder, so that a test
 // sees exactly the frame that is due.
+namespace {
+bool pacedByEngineClock = false;  // main thread only
+}  // namespace
+
+void VideoPlayer::SetPaceByEngineClock(bool on) { pacedByEngineClock = on; }
+
+bool VideoPlayer::paceByEngineClock() { return pacedByEngineClock; }
+
 bool VideoPlayer::WaitsForFrames() const { return !_audioClock && Runtime::Current().manualClock(); }
 
 void VideoPlayer::AdvanceClock() {

@@ -109,6 +109,11 @@ class VideoPlayer : public Behaviour {
                                       // time run from the Play(), skipping frames to catch up
   bool sendFrameReadyEvents = false;  // frameReady for every shown frame
   VideoAudioOutputMode audioOutputMode = VideoAudioOutputMode::Direct;
+  // Main thread only. When on, every player plays without sound and is paced by the engine's
+  // clock (on a manual clock it waits for decoding), so a lockstep run is repeatable. Takes
+  // effect at the next Prepare.
+  static void SetPaceByEngineClock(bool on);
+  static bool paceByEngineClock();
 
   // ---- 2. control ----
   void Prepare();

@@ -306,3 +306,26 @@ TEST_F(VideoPlayerTest, StopEndsThePlaybackAndPrepareStartsAgain) {
 
 }  // namespace
 }  // namespace media_test
+
+namespace media_test {
+namespace {
+
+// Lockstep runs: a clip with sound is paced by the engine's clock, one frame per step.
+TEST_F(MediaTest, PacingByTheEngineClockMakesAClipWithSoundStepExactly) {
+  engine::VideoPlayer::SetPaceByEngineClock(true);
+  ClipSpec spec;
+  spec.frames = 30;
+  spec.sound = true;
+  engine::VideoPlayer& player = NewPlayer(SharedClip(spec).string(), true);
+  EventRecord record(player);
+  PrepareAndWait(player);
+  PlayAndWait(player, record);
+  for (int n = 1; n <= 10; ++n) {
+    StepFrame();
+    ASSERT_EQ(ShownNumber(player), n);
+  }
+  engine::VideoPlayer::SetPaceByEngineClock(false);
+}
+
+}  // namespace
+}  // namespace media_test
