@@ -19,11 +19,13 @@
 #include "engine/data/Config.h"
 #include "engine/data/PlayerPrefs.h"
 #include "engine/data/Resources.h"
+#include "engine/ads/MobileAds.h"
 #include "engine/media/MediaLoaders.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UIRenderer.h"
+#include "services/AdsConfigKeys.h"
 #include "services/ServiceConfigKeys.h"
 #include "video/VideoTemplates.h"
 
@@ -53,13 +55,15 @@ bool LoadConfigFile(const AppOptions& options);
 bool LoadConfig(const AppOptions& options) {
   auto& config = engine::Config::Global();
   Nevo::DefineServiceConfigKeys(config);
+  UXUI::DefineAdsConfigKeys(config);
   if (!LoadConfigFile(options)) {
     return false;
   }
-  auto valid = Nevo::ValidateServiceConfig(config);
-  if (!valid) {
-    engine::Log::Error(valid.error());
-    return false;
+  for (auto valid : {Nevo::ValidateServiceConfig(config), UXUI::ValidateAdsConfig(config)}) {
+    if (!valid) {
+      engine::Log::Error(valid.error());
+      return false;
+    }
   }
   return true;
 }
@@ -202,6 +206,7 @@ int main(int argc, char** argv) {
   } else {
     code = RunEngine(options, std::move(script));
   }
+  engine::MobileAds::Shutdown();
   engine::PlayerPrefs::Close();
   engine::Log::Flush();
   return code;
