@@ -1,0 +1,340 @@
+#include "screens/ContentsOverlay.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/data/Config.h"
+#include "engine/data/Resources.h"
+#include "engine/media/VideoClip.h"
+#include "engine/ui/Image.h"
+#include "screens/EpisodeCatalogue.h"
+#include "screens/PlayerVideoComponent.h"
+#include "screens/ScreenUtil.h"
+#include "screens/VideoPlayerBackground.h"
+#include "services/AdsConfigKeys.h"
+#include "services/AdsControl.h"
+#include "video/VideoPlayerController.h"
+#include "video/VideoPlayerTest.h"
+
+namespace UXUI {
+
+namespace {
+
+using UXManager::VideoPlayerController;
+
+std::shared_ptr<engine::VideoClip> LoadClip(int32_t number) {
+  return engine::Resources::Load<engine::VideoClip>(EpisodeCatalogue::ClipPath(number));
+}
+
+void Play(VideoPlayerController* controller, std::shared_ptr<engine::VideoClip> clip, const char* who) {
+  if (!controller) {
+    engine::Log::Error(std::string(who) + ": there is no VideoPlayerController");
+    return;
+  }
+  controller->PlayVideo(std::move(clip), nullptr, nullptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation and the frame
+
+void ContentsOverlay::AwakeCommon() {
+  adPopupText = kOfferQuestionKorean;
+  adPopupTextEng = kOfferQuestionEnglish;
+  _lock = false;
+  _displayedTime = _maxContinueDisplayTime;
+}
+
+void ContentsOverlay::Update() {
+  CheckComponentPanel();
+  BlinkTalkBubble();
+}
+
+int32_t ContentsOverlay::CurrentNumber() { return VideoPlayerController::_curVideoNumber; }
+
+bool ContentsOverlay::getADPopup() const {
+  VideoPlayerBackground* background = ScreenUtil::Background();
+  return background && background->getADPopup();
+}
+
+bool ContentsOverlay::getExitPopup() const {
+  VideoPlayerBackground* background = ScreenUtil::Background();
+  return background && background->getExitPopup();
+}
+
+void ContentsOverlay::SetADPopupFlag(bool open) {
+  if (VideoPlayerBackground* background = ScreenUtil::Background()) {
+    background->setADPopup(open);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// 1. Display time
+
+void ContentsOverlay::ResetDisplayTime(bool pressedBackground) {
+  setVideoTitleText(CurrentNumber());
+  _pressedBackground = pressedBackground;
+  if (pressedBackground) {
+    _displayedTime = _openUIComponents ? 0 : _maxContinueDisplayTime;
+    _openUIComponents = !_openUIComponents;
+  } else {
+    _openUIComponents = true;
+    _displayedTime = _maxContinueDisplayTime;
+  }
+  engine::Log::Info(std::string("ResetDisplayTime:: ") + (pressedBackground ? "True" : "False"));
+}
+
+void ContentsOverlay::CheckComponentPanel() {
+  if (_pressedBackground) {
+    ApplyPressedBackground();
+  } else if (ScreenUtil::IsActive(_componentObject) || ScreenUtil::IsActive(_lockObject) ||
+             ScreenUtil::IsActive(_baseObject)) {
+    CountDownDisplayTime();
+  } else if (_openUIComponents) {
+    ReopenPanels();
+  }
+}
+
+void ContentsOverlay::ApplyPressedBackground() {
+  bool showControls = !_lock && _openUIComponents;
+  ScreenUtil::SetActive(_componentObject, showControls);
+  ScreenUtil::SetActive(_baseObject, showControls);
+  ScreenUtil::SetActive(_lockObject, _openUIComponents);
+  _pressedBackground = false;
+  if (!_openUIComponents || _lock) {
+    ScreenUtil::SetActive(_blackBG, false);
+  } else if (ShowsBackdrop()) {
+    ScreenUtil::SetActive(_blackBG, true);
+  }
+}
+
+void ContentsOverlay::CountDownDisplayTime() {
+  _displayedTime -= static_cast<float>(engine::Time::deltaTime());
+  if (_displayedTime > 0) {
+    return;
+  }
+  ScreenUtil::SetActive(_componentObject, false);
+  ScreenUtil::SetActive(_baseObject, false);
+  ScreenUtil::SetActive(_lockObject, false);
+  _openUIComponents = false;
+  ScreenUtil::SetActive(_blackBG, false);
+}
+
+// The panels were hidden by a step that asked for them again (_openUIComponents): they come
+// back, and the next tap restarts the full time instead of hiding them.
+void ContentsOverlay::ReopenPanels() {
+  ScreenUtil::SetActive(_lockObject, true);
+  if (!_lock) {
+    ScreenUtil::SetActive(_componentObject, true);
+    ScreenUtil::SetActive(_baseObject, true);
+    if (ShowsBackdrop()) {
+      ScreenUtil::SetActive(_blackBG, true);
+    }
+  }
+  _openUIComponents = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// 2. Lock
+
+void ContentsOverlay::OnLock() {
+  _lock = !_lock;
+  ShowLockSprite();
+  ScreenUtil::SetActive(_componentObject, !_lock);
+  ScreenUtil::SetActive(_baseObject, !_lock);
+  ResetDisplayTime(false);
+  if (ShowsBackdrop()) {
+    ScreenUtil::SetActive(_blackBG, !_lock);
+  }
+}
+
+void ContentsOverlay::ShowLockSprite() {
+  size_t entry = _lock ? 1 : 0;
+  if (_lockSprite.size() <= entry) {
+    engine::Log::Error("OnLock: _lockSprite needs two sprites (lock off, lock on)");
+    return;
+  }
+  engine::Button* button = _lockButton.get();
+  engine::Image* image = button ? button->GetComponent<engine::Image>() : nullptr;
+  if (image) {
+    image->SetSprite(_lockSprite[entry]);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// 3. Episodes
+
+void ContentsOverlay::setVideoTitleText(int32_t curNum) {
+  engine::Text* text = _videoTitleTxt.get();
+  if (!text) {
+    return;
+  }
+  auto title = EpisodeCatalogue::Title(ScreenUtil::LanguageCode(), curNum);
+  text->SetText(title ? std::string(*title) : std::string());
+}
+
+void ContentsOverlay::OnFirstStartBtn() {
+  AdsControl* ads = ScreenUtil::Ads("OnFirstStartBtn");
+  if (!ads) {
+    return;
+  }
+  int32_t number = ads->selectListNumber;
+  Play(UXUI::VideoPlayerTest::controller.get(), LoadClip(number), "OnFirstStartBtn");
+  VideoPlayerController::_curVideoNumber = number;
+  setVideoTitleText(number);
+  ScreenUtil::SetActive(_componentObject, true);
+  if (ShowsBackdrop()) {
+    ScreenUtil::SetActive(_blackBG, true);
+  }
+  _openUIComponents = true;
+  _displayedTime = _maxContinueDisplayTime;
+  ScreenUtil::SetActive(SelectListObj, false);
+  ads->bSelectListPopup = false;
+}
+
+void ContentsOverlay::OnGotoSelectList() {
+  ScreenUtil::SetActive(SelectListObj, true);
+  if (AdsControl* ads = ScreenUtil::Ads("OnGotoSelectList")) {
+    ads->bSelectListPopup = true;
+  }
+  ResetDisplayTime(false);
+  if (PlayerVideoComponent* component = VideoComponent()) {
+    component->onExitButClick();
+  }
+}
+
+void ContentsOverlay::OnEndCallFunc() {
+  ResetDisplayTime(false);
+  if (PlayerVideoComponent* component = VideoComponent()) {
+    component->onEndCallFunc();
+  }
+}
+
+void ContentsOverlay::setSelectVideo() {
+  int32_t current = CurrentNumber();
+  int32_t number = _bPrevNextCheck ? EpisodeCatalogue::Next(current) : EpisodeCatalogue::Previous(current);
+  VideoPlayerController::_curVideoNumber = number;
+  Play(engine::FindObjectOfType<VideoPlayerController>(), LoadClip(number), "setSelectVideo");
+  setVideoTitleText(number);
+  ResetDisplayTime(false);
+  SetADPopupFlag(false);
+  ScreenUtil::SetActive(_ADPopup, false);
+  ScreenUtil::SetActive(_ADYesno, false);
+  ScreenUtil::SetActive(_blackBG, ShowsBackdrop());
+  ScreenUtil::SetActive(_componentObject, true);
+}
+
+void ContentsOverlay::HideControlsForStep() {
+  ScreenUtil::SetActive(_componentObject, false);
+  ScreenUtil::SetActive(_blackBG, false);
+  if (_openUIComponents) {
+    ResetDisplayTime(true);
+  }
+}
+
+void ContentsOverlay::OnPrevButton() {
+  if (getADPopup() || getExitPopup()) {
+    return;
+  }
+  _bPrevNextCheck = false;
+  SetADPopupFlag(true);
+  HideControlsForStep();
+  setSelectVideo();
+}
+
+void ContentsOverlay::OnNextButton() {
+  if (getADPopup() || getExitPopup()) {
+    return;
+  }
+  int32_t current = CurrentNumber();
+  _bPrevNextCheck = true;
+  SetADPopupFlag(true);
+  AdsControl* ads = ScreenUtil::Ads("OnNextButton");
+  std::string sibling = engine::Config::Global().GetString(config_keys::kSiblingApp);
+  bool installed = ads && ads->IsAppInstalled(sibling);
+  if (!installed && current == EpisodeCatalogue::kLastEpisode) {
+    OpenOffer();
+    return;
+  }
+  HideControlsForStep();
+  setSelectVideo();
+}
+
+// The episode goes on playing; the guard holds (_bADPopup) until No.
+void ContentsOverlay::OpenOffer() {
+  if (engine::Text* text = adText.get()) {
+    text->SetText(EpisodeCatalogue::IsKorean(ScreenUtil::LanguageCode()) ? adPopupText : adPopupTextEng);
+  }
+  ScreenUtil::SetActive(_ADPopup, true);
+  ScreenUtil::SetActive(_ADYesno, true);
+  HideControlsForStep();
+}
+
+void ContentsOverlay::onPlay(bool) {
+  if (GuardsPlaybackButtons() && (getADPopup() || getExitPopup())) {
+    return;
+  }
+  ResetDisplayTime(false);
+}
+
+void ContentsOverlay::OnForward() {
+  if (GuardsPlaybackButtons() && (getADPopup() || getExitPopup())) {
+    return;
+  }
+  ResetDisplayTime(false);
+}
+
+void ContentsOverlay::OnBackward() {
+  if (GuardsPlaybackButtons() && (getADPopup() || getExitPopup())) {
+    return;
+  }
+  ResetDisplayTime(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// 4. Popups
+
+void ContentsOverlay::OnADYes() {
+  const engine::Config& config = engine::Config::Global();
+  ScreenUtil::OpenURL(StoreDetailsUrl(config, config.GetString(config_keys::kSiblingApp)));
+}
+
+void ContentsOverlay::OnADNo() {
+  SetADPopupFlag(false);
+  ScreenUtil::SetActive(_ADPopup, false);
+  ScreenUtil::SetActive(_ADYesno, false);
+}
+
+void ContentsOverlay::OnDLPopupIcon() { ScreenUtil::SetActive(DL_Popup, true); }
+
+void ContentsOverlay::OpenPromotedApp(int32_t index) {
+  const engine::Config& config = engine::Config::Global();
+  engine::StringList promoted = config.GetStringList(config_keys::kPromotedApps);
+  size_t entry = index == 0 ? 0 : 1;
+  if (promoted.size() <= entry) {
+    engine::Log::Error("OnDLPopupDownload: promoted_apps needs two package ids");
+    return;
+  }
+  const std::string& package = promoted[entry];
+  AdsControl* ads = ScreenUtil::Ads("OnDLPopupDownload");
+  if (ads && ads->IsAppInstalled(package)) {
+    ads->LaunchApp(package);
+  } else {
+    ScreenUtil::OpenURL(StoreDetailsUrl(config, package));
+  }
+}
+
+void ContentsOverlay::BlinkTalkBubble() {
+  if (aniTime >= kTalkBlinkSeconds) {
+    if (aniTime > 2 * kTalkBlinkSeconds) {
+      aniTime = 0;
+      ScreenUtil::SetActive(DL_Icon_talk, true);
+    } else {
+      ScreenUtil::SetActive(DL_Icon_talk, false);
+    }
+  }
+  aniTime += static_cast<float>(engine::Time::deltaTime());
+}
+
+}  // namespace UXUI

@@ -1,0 +1,38 @@
+#pragma once
+// UXUI::ScreenUtil: the small lookups every screen of the play scene makes: the scene's
+// VideoPlayerBackground (its flags), the app controller, the language of the texts, and showing
+// or hiding a scene reference that may be unset. Main thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
+
+namespace UXUI {
+
+class AdsControl;
+class VideoPlayerBackground;
+
+class ScreenUtil {
+ public:
+  ScreenUtil() = delete;
+
+  // Main thread only. The scene's background, looked up by type now; nullptr when none.
+  static VideoPlayerBackground* Background();
+  // Main thread only. The guard rule: true while the sibling-app popup (or an episode change)
+  // or the exit question is open. False when the scene has no background.
+  static bool PopupOpen();
+  // Main thread only. The app controller; nullptr (and an error naming `who`) when none exists.
+  static AdsControl* Ads(const char* who);
+  // Main thread only. The app controller's language code; English when there is no controller.
+  static int32_t LanguageCode();
+  // Main thread only. Shows or hides `object`; an unset reference is left alone.
+  static void SetActive(const engine::Ref<engine::SceneObject>& object, bool active);
+  // Main thread only. Whether `object` is set and active in the hierarchy.
+  static bool IsActive(const engine::Ref<engine::SceneObject>& object);
+  // Main thread only. Hands `url` to the system's URL opener (failures are logged there).
+  static void OpenURL(const std::string& url);
+};
+
+}  // namespace UXUI

@@ -1,0 +1,17 @@
+#pragma once
+// UXUI::UIVideoComponentFull: the video component of the full-screen layout (see
+// PlayerVideoComponent). It starts taking the episode as playing, and its switch back to the
+// windowed layout leaves the windowed overlay's display time as it was.
+//
+// Set by the scene builder: the fields of PlayerVideoComponent. Main thread only.
+
+#include "screens/PlayerVideoComponent.h"
+
+namespace UXUI {
+
+class UIVideoComponentFull : public PlayerVideoComponent {
+ public:
+  UIVideoComponentFull() : PlayerVideoComponent(true) {}
+};
+
+}  // namespace UXUI
