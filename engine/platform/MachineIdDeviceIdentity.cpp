@@ -2,14 +2,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/KeyedHash.h"
-#include "engine/platform/PlatformFiles.h"
+#include "engine/platform/MachineId.h"
 
 namespace engine {
 
 namespace {
 constexpr size_t kDeviceIdBytes = 16;  // 32 hex digits
-// What systemd writes before the machine id has been committed on a first boot.
-constexpr std::string_view kUninitialized = "uninitialized";
 }  // namespace
 
 std::string MachineIdDeviceIdentity::DeviceUniqueIdentifier() const {
@@ -17,17 +15,7 @@ std::string MachineIdDeviceIdentity::DeviceUniqueIdentifier() const {
 }
 
 std::optional<std::string> MachineIdDeviceIdentity::ReadMachineId() const {
-  for (const auto& path : _options.machineIdFiles) {
-    std::optional<std::string> text = platform_files::ReadSmallFile(path);
-    if (!text) {
-      continue;
-    }
-    std::string_view id = platform_files::Trim(*text);
-    if (!id.empty() && id != kUninitialized) {
-      return std::string(id);
-    }
-  }
-  return std::nullopt;
+  return engine::ReadMachineId(_options.machineIdFiles);
 }
 
 std::string MachineIdDeviceIdentity::KeyedId(std::string_view key, size_t bytes) const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/platform/DeviceIdentity.h"
+#include "engine/platform/MachineId.h"
 
 namespace engine {
 
@@ -26,7 +27,7 @@ class MachineIdDeviceIdentity : public DeviceIdentity {
   static constexpr const char* kDefaultDeviceIdLabel = "com.Tovikmooreng.du02/deviceUniqueIdentifier";
 
   struct Options {
-    std::vector<std::filesystem::path> machineIdFiles = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
+    std::vector<std::filesystem::path> machineIdFiles = DefaultMachineIdFiles();
     std::string deviceIdLabel = kDefaultDeviceIdLabel;  // HMAC key of DeviceUniqueIdentifier
   };
 
