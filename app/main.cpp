@@ -25,6 +25,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UIRenderer.h"
+#include "screens/scenes/SceneRegistry.h"
 #include "services/AdsConfigKeys.h"
 #include "services/ServiceConfigKeys.h"
 #include "video/VideoTemplates.h"
@@ -170,6 +171,7 @@ int RunEngine(const AppOptions& options, std::optional<app::Script> script) {
   engine::UIRenderer::InstallRenderStep(runtime, *graphics, kClearColor);
   AddDesktopKeys();
   RegisterEmptyScene(runtime, runner != nullptr);
+  UXUI::RegisterScenes(runtime.Scenes());
   const char* first = runtime.Scenes().IsRegistered(kFirstScene) ? kFirstScene : kEmptyScene;
   engine::Log::Info(std::string("first scene: ") + first);
   runtime.Scenes().LoadScene(first);

@@ -45,10 +45,10 @@ printf 'frames 2\n\n# waits, then a bad line\nwait 0.1\njump 3\n' >bad-syntax.tx
 expect script-syntax 2 "\[error\] script line 5: unknown command \"jump\"" -- "$app" --headless --script bad-syntax.txt
 
 cat >run.txt <<'SCRIPT'
-waitfor "empty first scene" 5   # the first scene's line
+waitfor "first scene: LogoScene_1" 5   # the first scene's line
 frames 2
 screenshot shots/empty.png
-key space                       # no button answers on the empty scene
+key space                       # no button answers on the logo scene
 quit
 SCRIPT
 expect script-run 0 "script: quit at line 5" -- "$app" --headless --lockstep --size 640x480 --script run.txt --log run.log
@@ -68,8 +68,9 @@ expect script-end-headless 0 "script: finished" -- "$app" --headless --script no
 prefix="$work/prefix"
 if cmake --install "$build" --prefix "$prefix" >install.log 2>&1; then
   pass install
-  expect installed-run 0 "empty first scene" -- "$prefix/bin/tovikmoor" --headless
-  if "$prefix/bin/tovikmoor" --headless 2>&1 | grep -q "resources: no folder"; then
+  printf 'frames 2\nquit\n' >quit.txt
+  expect installed-run 0 "first scene: LogoScene_1" -- "$prefix/bin/tovikmoor" --headless --script quit.txt
+  if "$prefix/bin/tovikmoor" --headless --script quit.txt 2>&1 | grep -q "resources: no folder"; then
     fail "installed-resources: the installed app does not find $prefix/share/tovikmoor"
   else
     pass installed-resources

@@ -35,9 +35,10 @@ expect missing-value 2 "log" -- "$app" --log
 expect wrong-type 2 'key "http_timeout"' -- "$app" --headless --config "$work/bad-type.json"
 expect unknown-key 2 'unknown key "no_such_key"' -- "$app" --headless --config "$work/unknown.json"
 expect missing-config 2 "missing.json" -- "$app" --headless --config "$work/missing.json"
-expect clean-run 0 "empty first scene" -- "$app" --headless --config "$work/good.json" \
-  --data-dir "$work/data-dir" --resources "$work" --log "$work/app.log"
-if grep -q '^\[info\] the engine started on an empty first scene' "$work/app.log"; then
+printf 'frames 3\nquit\n' >"$work/quit.txt"
+expect clean-run 0 "first scene: LogoScene_1" -- "$app" --headless --config "$work/good.json" \
+  --data-dir "$work/data-dir" --resources "$work" --log "$work/app.log" --script "$work/quit.txt"
+if grep -q '^\[info\] first scene: LogoScene_1' "$work/app.log"; then
   echo "ok   log-file"
   passes=$((passes + 1))
 else

@@ -1,0 +1,225 @@
+// The play scene as the viewer meets it: pressing the buttons where they are drawn starts
+// episodes, the end of an episode returns to the list, the layouts switch both ways, the row of
+// episodes scrolls, and the list's header fits a wide phone.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "SceneFixture.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
+#include "screens/BaseContentsUI.h"
+#include "screens/ModifyScreenRate.h"
+#include "screens/VideoPlayerBackground.h"
+#include "screens/scenes/EpisodeListBuilder.h"
+#include "services/AdsControl.h"
+#include "video/VideoPlayerController.h"
+#include "video/VideoPlayerManager.h"
+
+namespace scenes_test {
+namespace {
+
+using UXManager::VideoPlayerManager;
+
+class PlaySceneTest : public SceneTest {
+ protected:
+  PlaySceneTest() { Load("PlayScene"); }
+
+  static UXUI::AdsControl& Ads() { return *UXUI::AdsControl::Instance(); }
+  engine::RectTransform& PictureRect() {
+    return static_cast<engine::RectTransform&>(Obj("Picture").transform());
+  }
+  // Starts list entry `number` with a press on its card and waits until it plays.
+  void Start(int number) {
+    Click("ModifyScreenRate.OnListClick", std::to_string(number));
+    ASSERT_TRUE(WaitUntilPlaying());
+  }
+  bool InFullSlot() { return Obj("SeekBar").parent() == &Obj("SeekSlotFull"); }
+};
+
+TEST_F(PlaySceneTest, EntryFivePlaysEpisodeEighteenWithItsTitle) {
+  ASSERT_TRUE(Shown("SelectList"));
+  Start(5);
+  EXPECT_EQ(PlayingClip(), "Sample/tovik_5");
+  EXPECT_EQ(VideoPlayerManager::Instance()->GetTotalFrames(), static_cast<uint64_t>(ClipFrames(5)));
+  EXPECT_EQ(UXManager::VideoPlayerController::_curVideoNumber, 5);
+  EXPECT_EQ(TextOf("Title"), "18.RAINDROP DRUMS");
+  EXPECT_FALSE(Shown("SelectList"));
+  EXPECT_FALSE(Ads().bSelectListPopup);
+  // The picture shows the video in the television frame, with the controls over it.
+  ASSERT_TRUE(RunUntil([&] { return Shown("PictureArea"); }, 0.0));
+  EXPECT_NE(Obj("Picture").GetComponent<engine::RawImage>()->texture(), nullptr);
+  EXPECT_TRUE(Shown("TvMonitorTop"));
+  EXPECT_TRUE(Shown("PauseButton"));
+  EXPECT_FALSE(Shown("PlayButton"));
+  // The card's label and its "play" marker.
+  engine::SceneObject& card = Obj("Entry_5");
+  EXPECT_EQ(card.transform().Find("text_vod")->GetComponent<engine::Text>()->text(), "EP.18");
+  EXPECT_TRUE(card.transform().Find("play")->sceneObject().activeSelf());
+}
+
+TEST_F(PlaySceneTest, TheEndOfAnEpisodeReturnsToTheListWithThePlayButtonShown) {
+  struct Case {
+    const char* label;
+    bool full;
+    const char* play;
+    const char* pause;
+  };
+  for (const Case& c : {Case{"windowed", false, "PlayButton", "PauseButton"},
+                        Case{"full screen", true, "PlayButtonFull", "PauseButtonFull"}}) {
+    SCOPED_TRACE(c.label);
+    Start(1);
+    if (c.full) {
+      Click("UIVideoComponent.onFullScreen");
+    }
+    ASSERT_TRUE(RunUntil([&] { return Shown("SelectList"); }));
+    EXPECT_TRUE(Ads().bSelectListPopup);
+    EXPECT_FALSE(VideoPlayerManager::Instance()->IsPlaying());
+    EXPECT_EQ(Ads().bCurScreen, c.full) << "the layout stays";
+    // Under the list, the layout's play button is back and its pause button gone.
+    EXPECT_TRUE(Obj(c.play).activeSelf());
+    EXPECT_FALSE(Obj(c.pause).activeSelf());
+  }
+}
+
+TEST_F(PlaySceneTest, TheLayoutSwitchesToFullScreenAndBack) {
+  Start(2);
+  const auto windowedMin = PictureRect().offsetMin();
+  const auto windowedMax = PictureRect().offsetMax();
+  EXPECT_NEAR(windowedMin.x, 84.55f, 1e-3);
+  EXPECT_NEAR(windowedMin.y, 69.2f, 1e-3);
+  EXPECT_NEAR(windowedMax.x, -84.55f, 1e-3);
+  EXPECT_NEAR(windowedMax.y, -9.6f, 1e-3);
+
+  Click("UIVideoComponent.onFullScreen");
+  EXPECT_TRUE(Ads().bCurScreen);
+  EXPECT_TRUE(Shown("FullUI"));
+  EXPECT_FALSE(Shown("WindowedUI"));
+  EXPECT_FALSE(Shown("TvMonitorTop"));
+  EXPECT_FALSE(Shown("TvMonitorBottom"));
+  EXPECT_EQ(PictureRect().offsetMin(), engine::Vector2(0, 0));
+  EXPECT_EQ(PictureRect().offsetMax(), engine::Vector2(0, 0));
+  EXPECT_TRUE(InFullSlot()) << "the seek bar goes with the controls";
+  // A tap on the picture opens the full-screen controls, title and all.
+  const engine::Vector2 middle{960, 540};
+  Frame({{engine::PointerEvent::Kind::Down, middle}, {engine::PointerEvent::Kind::Up, middle}});
+  Frame();
+  EXPECT_TRUE(Shown("TopPanelFull"));
+  EXPECT_EQ(TextOf("TitleFull"), "15.THE LOST ACORN");
+  // The seek bar takes presses in this layout too: the middle of its track is the middle of the
+  // episode.
+  const engine::Vector2 seek = ScreenRect(Obj("SeekTrack")).center();
+  Frame({{engine::PointerEvent::Kind::Down, seek}, {engine::PointerEvent::Kind::Up, seek}});
+  ASSERT_TRUE(RunUntil([] { return VideoPlayerManager::Instance()->GetCurrentFrame() == ClipFrames(2) / 2; }, 0.0));
+
+  Click("UIVideoComponentFull.onFullScreen");
+  EXPECT_FALSE(Ads().bCurScreen);
+  EXPECT_TRUE(Shown("WindowedUI"));
+  EXPECT_FALSE(Shown("FullUI"));
+  EXPECT_TRUE(Shown("TvMonitorTop"));
+  EXPECT_TRUE(Shown("TvMonitorBottom"));
+  EXPECT_EQ(PictureRect().offsetMin(), windowedMin);
+  EXPECT_EQ(PictureRect().offsetMax(), windowedMax);
+  Frame();
+  EXPECT_FALSE(InFullSlot());
+  EXPECT_TRUE(Shown("SeekBar"));
+}
+
+TEST_F(PlaySceneTest, DraggingTheRowReachesTheMovieWithoutStartingAnythingAndMovesTheIndicator) {
+  engine::SceneObject& content = Obj("ListContent");
+  const float contentStart = content.transform().position().x;
+  const float thumbStart = Obj("ScrollThumb").transform().position().x;
+  // Starting on a card, so a drag never counts as its press.
+  engine::Vector2 onCard = ScreenRect(Obj("Entry_3")).center();
+  for (int flick = 0; flick < 3; ++flick) {
+    Drag(onCard, {onCard.x - 1200, onCard.y});
+  }
+  for (int frame = 0; frame < 60; ++frame) {
+    Frame();  // any glide comes to rest at the end of the row
+  }
+  EXPECT_EQ(PlayingClip(), "") << "a drag starts no entry";
+  EXPECT_TRUE(Shown("SelectList"));
+
+  const float overflow = UXUI::EpisodeListBuilder::kRowWidth - 1920;
+  EXPECT_NEAR(content.transform().position().x, contentStart - overflow, 1.0f) << "at the end of the row";
+  EXPECT_NEAR(Obj("ScrollThumb").transform().position().x - thumbStart, overflow * 0.43f, 1.5f);
+  // The thumb stays on its track.
+  engine::Rect track = ScreenRect(Obj("ScrollTrack"));
+  engine::Rect thumb = ScreenRect(Obj("ScrollThumb"));
+  EXPECT_LE(thumb.xMax(), track.xMax() + 0.5f);
+
+  Start(14);
+  EXPECT_EQ(PlayingClip(), "Sample/movie");
+  EXPECT_EQ(TextOf("Title"), "THE GREAT MOOR ADVENTURE");
+}
+
+TEST_F(PlaySceneTest, ThePopupsAnswerTheirButtons) {
+  // The exit question, opened by the back key on the list.
+  BackKey();
+  ASSERT_TRUE(Shown("ExitPopup"));
+  EXPECT_EQ(TextOf("ExitText"), "Do you want to exit the app?");
+  Click("VideoPlayerBackground.ExitNoBtn");
+  EXPECT_FALSE(Shown("ExitPopup"));
+  BackKey();
+  Click("VideoPlayerBackground.ExitYesBtn");
+  EXPECT_EQ(quitter.codes(), std::vector<int>{0});
+  BackKey();
+  EXPECT_FALSE(Shown("ExitPopup"));
+
+  // The offer of the sibling app at the last episode: Yes opens its store page, No closes.
+  for (int flick = 0; flick < 2; ++flick) {
+    Drag({1600, 400}, {200, 400});
+  }
+  Start(13);
+  Click("BaseContentsUI.OnNextButton");
+  ASSERT_TRUE(Shown("OfferPanel"));
+  EXPECT_EQ(TextOf("OfferText"), "Would you like to watch episodes 14 to 26?");
+  Click("BaseContentsUI.OnADYes");
+  ASSERT_EQ(opener.urls().size(), 1u);
+  EXPECT_NE(opener.urls()[0].find("id=com.Tovikmoor.du02"), std::string::npos) << opener.urls()[0];
+  Click("BaseContentsUI.OnADNo");
+  EXPECT_FALSE(Shown("OfferPopup"));
+  EXPECT_FALSE(Obj("Touch").GetComponent<UXUI::VideoPlayerBackground>()->getADPopup());
+}
+
+class WidePlaySceneTest : public SceneTest {
+ protected:
+  WidePlaySceneTest() : SceneTest(2160, 1080) { Load("PlayScene"); }
+};
+
+TEST_F(WidePlaySceneTest, TheHeaderFitsAboveTheRowOnAWidePhone) {
+  float cardsTop = 0;
+  for (int number = 0; number < 15; ++number) {
+    cardsTop = std::max(cardsTop, ScreenRect(Obj("Entry_" + std::to_string(number))).yMax());
+  }
+  engine::Rect screen(0, 0, 2160, 1080);
+  engine::Rect logo = ScreenRect(Obj("logo"));
+  for (const char* name : {"logo", "red", "yellow"}) {
+    SCOPED_TRACE(name);
+    engine::SceneObject& object = Obj(name);
+    EXPECT_NEAR(object.transform().localScale().x, 0.8f, 1e-5);
+    engine::Rect rect = ScreenRect(object);
+    EXPECT_GE(rect.xMin(), screen.xMin());
+    EXPECT_LE(rect.xMax(), screen.xMax());
+    EXPECT_LE(rect.yMax(), screen.yMax());
+    EXPECT_GT(rect.yMin(), cardsTop) << "clear of the cards";
+  }
+  EXPECT_LT(ScreenRect(Obj("red")).xMax(), logo.xMin() + 40) << "the characters stand beside the logo";
+  EXPECT_GT(ScreenRect(Obj("yellow")).xMin(), logo.xMax() - 40);
+  // The list runs on to the screen's edges: its background covers the screen, the row of cards
+  // spans it, and the thumb still ends its travel at the end of its (shorter) track.
+  engine::Rect background = ScreenRect(Obj("ListBackground"));
+  EXPECT_LE(background.xMin(), 0.5f);
+  EXPECT_GE(background.xMax(), 2159.5f);
+  EXPECT_LE(background.yMin(), 0.5f);
+  EXPECT_GE(background.yMax(), 1079.5f);
+  engine::Rect row = ScreenRect(Obj("ListViewport"));
+  EXPECT_NEAR(row.xMin(), 0, 0.5f);
+  EXPECT_NEAR(row.xMax(), 2160, 0.5f);
+  float travel = 0.43f * (UXUI::EpisodeListBuilder::kRowWidth - 2160);
+  EXPECT_NEAR(ScreenRect(Obj("ScrollTrack")).width, travel + ScreenRect(Obj("ScrollThumb")).width, 0.5f);
+}
+
+}  // namespace
+}  // namespace scenes_test
