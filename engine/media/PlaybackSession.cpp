@@ -1,5 +1,7 @@
 #include "engine/media/PlaybackSession.h"
 
+#include <thread>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -87,8 +89,18 @@ void PlaybackSession::DemuxMain() {
   StopDecoders();
 }
 
+namespace {
+// Decoder threads: FFmpeg's automatic count follows the cores (16 here), and every thread
+// holds a frame in flight, which a seek has to decode through again. 8 decode 1080p H.264 in
+// real time with room to spare and keep a seek's decode-forward short.
+int VideoDecoderThreads() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+}  // namespace
+
 Result<void> PlaybackSession::StartDecoders() {
-  auto codec = _input->OpenDecoder(_input->videoStream(), 0);
+  auto codec = _input->OpenDecoder(_input->videoStream(), VideoDecoderThreads());
   if (!codec) {
     return Failure{codec.error()};
   }
