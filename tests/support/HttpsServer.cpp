@@ -1,6 +1,7 @@
 #include "support/HttpsServer.h"
 
 #include <chrono>
+#include <utility>
 #include <thread>
 
 #include <openssl/err.h>
@@ -15,6 +16,12 @@
 #include <stdexcept>
 
 namespace testing_support {
+
+namespace {
+// Set by Dispatch for the request the logger is about to see on the same server thread.
+thread_local bool recordedOnThisThread = false;
+}  // namespace
+
 
 namespace {
 
@@ -136,8 +143,11 @@ HttpsServer::HttpsServer(Options options)
   const std::string any = ".*";
   _server->Get(any, dispatch).Post(any, dispatch).Put(any, dispatch);
   _server->Patch(any, dispatch).Delete(any, dispatch).Options(any, dispatch);
+  // Requests that never reach Dispatch (refused by the server itself) are recorded here.
   _server->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    Record(req, res);
+    if (!std::exchange(recordedOnThisThread, false)) {
+      Record(req, res);
+    }
   });
   _port = _server->bind_to_any_port("127.0.0.1");
   if (_port <= 0) {
@@ -202,9 +212,13 @@ void HttpsServer::Dispatch(const httplib::Request& request, httplib::Response& r
   if (!handler) {
     response.status = 404;
     response.set_content("no handler for " + request.method + " " + request.path, "text/plain");
-    return;
+  } else {
+    handler(request, response);
   }
-  handler(request, response);
+  // Recorded before the response goes out, so a client that has its answer finds the request
+  // recorded (the logger runs only after the response is written).
+  Record(request, response);
+  recordedOnThisThread = true;
 }
 
 void HttpsServer::Record(const httplib::Request& request, const httplib::Response& response) {
