@@ -36,8 +36,8 @@ def run_generator(*args, env=None, timeout=120):
 def load_generator():
     """The generator as a module, for checks that need no encode."""
     loader = importlib.machinery.SourceFileLoader("make_sample_content", str(GENERATOR))
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
+    module_spec = importlib.util.spec_from_loader(loader.name, loader)
+    module = importlib.util.module_from_spec(module_spec)
     loader.exec_module(module)
     return module
 

@@ -50,9 +50,9 @@ void SetConfig(std::string_view key, engine::ConfigValue value) {
 }
 
 std::filesystem::path Clip(int frames) {
-  media_test::ClipSpec spec;
-  spec.frames = frames;
-  return media_test::SharedClip(spec);
+  media_test::ClipSpec clipSpec;
+  clipSpec.frames = frames;
+  return media_test::SharedClip(clipSpec);
 }
 
 engine::PointerEvent Pointer(engine::PointerEvent::Kind kind, Vector2 at) { return {kind, at}; }

@@ -27,10 +27,10 @@ class IntroTest : public ::testing::Test {
  protected:
   IntroTest() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    media_test::ClipSpec spec;
-    spec.frames = 10;
-    spec.frameRate = 10;  // one second
-    auto opened = engine::VideoClip::Open(media_test::SharedClip(spec), "Logo/logo");
+    media_test::ClipSpec clipSpec;
+    clipSpec.frames = 10;
+    clipSpec.frameRate = 10;  // one second
+    auto opened = engine::VideoClip::Open(media_test::SharedClip(clipSpec), "Logo/logo");
     EXPECT_TRUE(opened.ok()) << opened.error();
     if (opened.ok()) {
       clip = opened.value();

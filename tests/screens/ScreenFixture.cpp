@@ -89,11 +89,11 @@ ScreensTest::~ScreensTest() {
 }
 
 void ScreensTest::PackageClips() {
-  media_test::ClipSpec spec;
-  spec.frames = kClipFrames;
-  spec.frameRate = kClipFps;
-  spec.keyframeInterval = 5;
-  std::filesystem::path clip = media_test::SharedClip(spec);
+  media_test::ClipSpec clipSpec;
+  clipSpec.frames = kClipFrames;
+  clipSpec.frameRate = kClipFps;
+  clipSpec.keyframeInterval = 5;
+  std::filesystem::path clip = media_test::SharedClip(clipSpec);
   std::filesystem::path folder = temp / "Sample";
   std::filesystem::create_directories(folder);
   for (int32_t number = 0; number < UXUI::EpisodeCatalogue::kCount; ++number) {

@@ -75,9 +75,9 @@ bool VideoTest::RunUntil(const std::function<bool()>& done, double dt, std::chro
 }
 
 std::filesystem::path VideoTest::Clip(int frames) {
-  media_test::ClipSpec spec;
-  spec.frames = frames;
-  return media_test::SharedClip(spec);
+  media_test::ClipSpec clipSpec;
+  clipSpec.frames = frames;
+  return media_test::SharedClip(clipSpec);
 }
 
 std::filesystem::path VideoTest::CopyOfClip(const std::string& name, int frames) {

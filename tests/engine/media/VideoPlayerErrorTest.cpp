@@ -104,9 +104,9 @@ TEST_F(VideoErrorTest, AClipServedOverHttpPlays) {
 // Copies of a clip cut at many points, in the index and in the data, with and without sound:
 // each either plays to the end of what it holds or reports an error.
 TEST_F(VideoErrorTest, CutCopiesPlayWhatTheyHoldOrReportAnError) {
-  ClipSpec spec;
-  spec.sound = true;
-  const std::string whole = ReadBytes(SharedClip(spec));
+  ClipSpec clipSpec;
+  clipSpec.sound = true;
+  const std::string whole = ReadBytes(SharedClip(clipSpec));
   struct Cut {
     double fraction;  // of the file's length
     bool sound;

@@ -18,16 +18,16 @@ using engine::VideoPlayer;
 // The playback tests run once per encoder: H.264 (with B-frames) and MPEG-4 part 2.
 class VideoPlaybackTest : public MediaTest, public ::testing::WithParamInterface<std::string> {
  protected:
-  ClipSpec Spec(int frames = 45) const {
-    ClipSpec spec;
-    spec.frames = frames;
-    spec.encoder = GetParam();
-    return spec;
+  ClipSpec MakeSpec(int frames = 45) const {
+    ClipSpec clipSpec;
+    clipSpec.frames = frames;
+    clipSpec.encoder = GetParam();
+    return clipSpec;
   }
 };
 
 TEST_P(VideoPlaybackTest, PrepareTellsSizeRateFrameCountAndLengthAndShowsFrameZero) {
-  VideoPlayer& player = NewPlayer(SharedClip(Spec(45)).string());
+  VideoPlayer& player = NewPlayer(SharedClip(MakeSpec(45)).string());
   EventRecord record(player);
   PrepareAndWait(player);
 
@@ -46,7 +46,7 @@ TEST_P(VideoPlaybackTest, PrepareTellsSizeRateFrameCountAndLengthAndShowsFrameZe
 }
 
 TEST_P(VideoPlaybackTest, EachStepOfOneFrameShowsTheNextFrameAndBigStepsDropFrames) {
-  VideoPlayer& player = NewPlayer(SharedClip(Spec(45)).string());
+  VideoPlayer& player = NewPlayer(SharedClip(MakeSpec(45)).string());
   EventRecord record(player);
   PrepareAndWait(player);
   PlayAndWait(player, record);
@@ -68,7 +68,7 @@ TEST_P(VideoPlaybackTest, EachStepOfOneFrameShowsTheNextFrameAndBigStepsDropFram
 }
 
 TEST_P(VideoPlaybackTest, PauseHoldsThePictureAndTimeUntilPlayResumes) {
-  VideoPlayer& player = NewPlayer(SharedClip(Spec(45)).string());
+  VideoPlayer& player = NewPlayer(SharedClip(MakeSpec(45)).string());
   EventRecord record(player);
   PrepareAndWait(player);
   PlayAndWait(player, record);
@@ -91,7 +91,7 @@ TEST_P(VideoPlaybackTest, PauseHoldsThePictureAndTimeUntilPlayResumes) {
 }
 
 TEST_P(VideoPlaybackTest, SeeksShowExactlyTheTargetFrameForwardAndBackward) {
-  VideoPlayer& player = NewPlayer(SharedClip(Spec(45)).string());
+  VideoPlayer& player = NewPlayer(SharedClip(MakeSpec(45)).string());
   EventRecord record(player);
   PrepareAndWait(player);
 
@@ -113,7 +113,7 @@ TEST_P(VideoPlaybackTest, SeeksShowExactlyTheTargetFrameForwardAndBackward) {
 }
 
 TEST_P(VideoPlaybackTest, SeekTargetsOutsideTheClipAreClamped) {
-  VideoPlayer& player = NewPlayer(SharedClip(Spec(45)).string());
+  VideoPlayer& player = NewPlayer(SharedClip(MakeSpec(45)).string());
   EventRecord record(player);
   PrepareAndWait(player);
 
@@ -128,7 +128,7 @@ TEST_P(VideoPlaybackTest, SeekTargetsOutsideTheClipAreClamped) {
 }
 
 TEST_P(VideoPlaybackTest, SeekWhilePlayingGoesOnFromTheTarget) {
-  VideoPlayer& player = NewPlayer(SharedClip(Spec(45)).string());
+  VideoPlayer& player = NewPlayer(SharedClip(MakeSpec(45)).string());
   EventRecord record(player);
   PrepareAndWait(player);
   PlayAndWait(player, record);
@@ -313,10 +313,10 @@ namespace {
 // Lockstep runs: a clip with sound is paced by the engine's clock, one frame per step.
 TEST_F(MediaTest, PacingByTheEngineClockMakesAClipWithSoundStepExactly) {
   engine::VideoPlayer::SetPaceByEngineClock(true);
-  ClipSpec spec;
-  spec.frames = 30;
-  spec.sound = true;
-  engine::VideoPlayer& player = NewPlayer(SharedClip(spec).string(), true);
+  ClipSpec clipSpec;
+  clipSpec.frames = 30;
+  clipSpec.sound = true;
+  engine::VideoPlayer& player = NewPlayer(SharedClip(clipSpec).string(), true);
   EventRecord record(player);
   PrepareAndWait(player);
   PlayAndWait(player, record);

@@ -86,10 +86,10 @@ TEST_F(VideoSourcesTest, HttpsSourcesAreVerifiedAgainstTheConfiguredCaFile) {
 
 TEST_F(VideoSourcesTest, TheSoundCardsClockPacesAClipWithSound) {
   ASSERT_NE(engine::AudioOutput::Shared(), nullptr) << "no audio device, not even SDL's dummy driver";
-  ClipSpec spec;
-  spec.sound = true;
-  spec.frames = 90;
-  VideoPlayer& player = NewPlayer(SharedClip(spec).string(), true);
+  ClipSpec clipSpec;
+  clipSpec.sound = true;
+  clipSpec.frames = 90;
+  VideoPlayer& player = NewPlayer(SharedClip(clipSpec).string(), true);
   EventRecord record(player);
   PrepareAndWait(player);
   EXPECT_TRUE(player.hasAudio());

@@ -72,16 +72,16 @@ class ClipWriter {
     av_packet_free(&_packet);
   }
 
-  engine::Result<void> Write(const std::filesystem::path& file, const ClipSpec& spec) {
-    _spec = spec;
-    int result = avformat_alloc_output_context2(&_format, nullptr, spec.container.c_str(), file.c_str());
+  engine::Result<void> Write(const std::filesystem::path& file, const ClipSpec& clipSpec) {
+    _spec = clipSpec;
+    int result = avformat_alloc_output_context2(&_format, nullptr, clipSpec.container.c_str(), file.c_str());
     if (result < 0) {
-      return Fail("no muxer for " + spec.container, result);
+      return Fail("no muxer for " + clipSpec.container, result);
     }
-    if (auto opened = spec.picture ? OpenVideo() : engine::Result<void>{}; !opened) {
+    if (auto opened = clipSpec.picture ? OpenVideo() : engine::Result<void>{}; !opened) {
       return opened;
     }
-    if (spec.sound) {
+    if (clipSpec.sound) {
       if (auto opened = OpenAudio(); !opened) {
         return opened;
       }
@@ -89,7 +89,7 @@ class ClipWriter {
     if (auto header = WriteHeader(file); !header) {
       return header;
     }
-    for (int n = 0; n < spec.frames; ++n) {
+    for (int n = 0; n < clipSpec.frames; ++n) {
       if (auto written = WriteFrame(n); !written) {
         return written;
       }
@@ -268,25 +268,25 @@ std::string DefaultVideoEncoder() {
   return avcodec_find_encoder_by_name("libx264") ? "libx264" : "mpeg4";
 }
 
-engine::Result<void> WriteClip(const std::filesystem::path& file, const ClipSpec& spec) {
+engine::Result<void> WriteClip(const std::filesystem::path& file, const ClipSpec& clipSpec) {
   if (av_log_get_level() > AV_LOG_ERROR) {
     av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are noise in a test log
   }
   ClipWriter writer;
-  return writer.Write(file, spec);
+  return writer.Write(file, clipSpec);
 }
 
-std::filesystem::path SharedClip(const ClipSpec& spec) {
+std::filesystem::path SharedClip(const ClipSpec& clipSpec) {
   static std::mutex mutex;
   static testing_support::TempDir folder;
   static std::map<std::string, std::filesystem::path> written;
   std::lock_guard lock(mutex);
-  std::string key = spec.Key();
+  std::string key = clipSpec.Key();
   if (auto it = written.find(key); it != written.end()) {
     return it->second;
   }
   std::filesystem::path file = folder / ("clip_" + key);
-  if (auto result = WriteClip(file, spec); !result) {
+  if (auto result = WriteClip(file, clipSpec); !result) {
     throw std::runtime_error("test clip " + key + " could not be written: " + result.error());
   }
   written[key] = file;

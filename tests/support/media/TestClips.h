@@ -32,15 +32,15 @@ struct ClipSpec {
   std::string encoder;       // "libx264", "mpeg4", or empty: libx264 when available
   std::string container = "mp4";
 
-  // A short text naming the spec, usable in file names.
+  // A short text naming the clipSpec, usable in file names.
   std::string Key() const;
 };
 
 // Writes the clip to `file`; fails with FFmpeg's message.
-engine::Result<void> WriteClip(const std::filesystem::path& file, const ClipSpec& spec = {});
+engine::Result<void> WriteClip(const std::filesystem::path& file, const ClipSpec& clipSpec = {});
 
-// A clip of `spec` in a folder shared by the whole test run, written once per spec.
-std::filesystem::path SharedClip(const ClipSpec& spec = {});
+// A clip of `clipSpec` in a folder shared by the whole test run, written once per clipSpec.
+std::filesystem::path SharedClip(const ClipSpec& clipSpec = {});
 
 // The frame number a picture carries; -1 when it carries none (blank, or blocks that do not
 // agree with their complement).
