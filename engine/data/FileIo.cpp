@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -11,6 +13,20 @@
 namespace engine {
 
 namespace {
+
+// A temporary file of WriteFileAtomically is "<file>" + kTemporarySuffix + six characters of
+// mkostemp's alphabet.
+constexpr std::string_view kTemporarySuffix = ".tmp-";
+constexpr size_t kTemporaryRandomLength = 6;
+
+bool IsTemporaryOf(std::string_view name, std::string_view fileName) {
+  if (name.size() != fileName.size() + kTemporarySuffix.size() + kTemporaryRandomLength ||
+      !name.starts_with(fileName) || name.substr(fileName.size(), kTemporarySuffix.size()) != kTemporarySuffix) {
+    return false;
+  }
+  std::string_view random = name.substr(name.size() - kTemporaryRandomLength);
+  return std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
 
 std::string OsError(int error) { return std::generic_category().message(error); }
 
@@ -131,7 +147,7 @@ Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_
   if (ec) {
     return Failure{"creating the folder " + folder.string() + ": " + ec.message()};
   }
-  std::string temporary = file.string() + ".tmp-XXXXXX";
+  std::string temporary = file.string() + std::string(kTemporarySuffix) + "XXXXXX";
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
@@ -148,6 +164,19 @@ Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_
     return StepFailed("renaming the temporary file " + temporary, error);
   }
   return SyncFolder(folder);
+}
+
+size_t RemoveUnfinishedWrites(const std::filesystem::path& file) {
+  std::string fileName = file.filename().string();
+  std::error_code ec;
+  size_t removed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FolderOf(file), ec)) {
+    if (IsTemporaryOf(entry.path().filename().string(), fileName) && entry.is_regular_file(ec) &&
+        std::filesystem::remove(entry.path(), ec)) {
+      ++removed;
+    }
+  }
+  return removed;
 }
 
 Result<std::filesystem::path> MoveAside(const std::filesystem::path& file, std::string_view tag) {

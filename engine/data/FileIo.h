@@ -21,6 +21,12 @@ Result<std::string> ReadWholeFile(const std::filesystem::path& file, int* osErro
 // step and the OS error.
 Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
+// Removes the temporary files that WriteFileAtomically leaves next to `file` when the process
+// dies in the middle of a write ("<file>.tmp-XXXXXX"); without this every such crash would
+// leave one behind for good. Only for a file that no other process writes at the same time (it
+// would remove that writer's temporary file and fail its write). Gives how many it removed.
+size_t RemoveUnfinishedWrites(const std::filesystem::path& file);
+
 // Renames `file` to "<file>.<tag>" without ever replacing an existing file: when that name is
 // taken, "-2", "-3", ... is appended. Gives the new path.
 Result<std::filesystem::path> MoveAside(const std::filesystem::path& file, std::string_view tag);

@@ -108,6 +108,10 @@ void SetDamagedAside(Store& store, const std::string& damage) {
 }
 
 void Load(Store& store) {
+  if (size_t removed = RemoveUnfinishedWrites(store.file); removed > 0) {
+    Log::Info("PlayerPrefs: removed " + std::to_string(removed) + " unfinished write(s) of " + store.file.string() +
+              " left by a run that ended while writing");
+  }
   int error = 0;
   auto bytes = ReadWholeFile(store.file, &error);
   if (error == ENOENT || error == ENOTDIR) {

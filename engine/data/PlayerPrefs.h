@@ -4,8 +4,10 @@
 // a value keeps its type across runs).
 //
 // Every write goes to the disk at once and atomically (see WriteFileAtomically): after a crash
-// the file holds either the old store or the new one. A write that cannot reach the disk is
-// logged as an error, returns false and keeps the value in memory for the rest of the run.
+// the file holds either the old store or the new one, and the next Open() removes the unfinished
+// temporary file that such a crash leaves beside it (one process per file). A write that cannot
+// reach the disk is logged as an error, returns false and keeps the value in memory for the rest
+// of the run.
 // A damaged file found by Open() is moved aside to "<file>.damaged-<UTC time>", a warning names
 // both paths, and the store starts empty. Used before Open(), the store lives in memory only
 // (one warning at the first write).

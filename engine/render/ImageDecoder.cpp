@@ -67,9 +67,38 @@ const char* FormatName(std::span<const uint8_t> bytes) {
   return startsWith(kPng) ? "PNG" : startsWith(kJpeg) ? "JPEG" : nullptr;
 }
 
-// Decodes under the decoder mutex; `rw` is closed in every case.
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+// Empty when every chunk of the PNG lies inside `bytes` up to its IEND chunk; else what is wrong.
+// SDL_image's reader ignores a short read, so libpng, told of a chunk longer than the data,
+// would go on reading the last bytes again and again; a truncated or lying file could keep it
+// busy for ever. Checked first, such a file is refused at once.
+std::string PngChunkProblem(std::span<const uint8_t> bytes) {
+  constexpr size_t kSignature = 8;
+  constexpr size_t kChunkFrame = 12;  // length, type, CRC (bytes)
+  size_t at = kSignature;
+  while (bytes.size() - at >= kChunkFrame) {
+    size_t length = BigEndian32(bytes.data() + at);
+    std::string type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+    if (length > bytes.size() - at - kChunkFrame) {
+      return "chunk \"" + type + "\" of " + std::to_string(length) + " bytes runs past the end of the data";
+    }
+    if (type == "IEND") {
+      return {};
+    }
+    at += kChunkFrame + length;
+  }
+  return "the data ends before the image does (no IEND chunk)";
+}
+
+// Decodes under the decoder mutex with the loader of `format` alone (IMG_Load_RW would pick a
+// loader by content, and data that starts like a JPEG but holds "<svg" went to the SVG one);
+// `rw` is closed in every case.
 Result<DecodedImage> DecodeLocked(SDL_RWops* rw, const char* format) {
-  SurfacePtr loaded(IMG_Load_RW(rw, 1));
+  SurfacePtr loaded(std::strcmp(format, "PNG") == 0 ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw));
+  SDL_RWclose(rw);
   if (!loaded) {
     return Failure{std::string(format) + " image could not be decoded: " + SdlError("no reason given")};
   }
@@ -92,6 +121,9 @@ Result<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes) {
   }
   if (bytes.size() > static_cast<size_t>(INT_MAX)) {
     return Failure{"image data of " + std::to_string(bytes.size()) + " bytes is too large to decode"};
+  }
+  if (std::string problem = std::strcmp(format, "PNG") == 0 ? PngChunkProblem(bytes) : ""; !problem.empty()) {
+    return Failure{"PNG image could not be decoded: " + problem};
   }
   thread_local SdlThreadStorageCleanup cleanupAtThreadEnd;
   std::lock_guard lock(DecoderMutex());

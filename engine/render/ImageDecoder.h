@@ -28,7 +28,9 @@ class ImageDecoder {
 
   // Any thread. The image in `bytes`, or an error: "no image data (0 bytes)", "not a PNG or
   // JPEG image" (by its signature), or "PNG image could not be decoded: " / "JPEG image could
-  // not be decoded: " followed by SDL_image's reason (a truncated file ends up here).
+  // not be decoded: " followed by the reason: for a PNG whose chunks run past the end of the
+  // data or that ends before its IEND chunk (a truncated file) a check of ours, made before
+  // SDL_image sees the bytes; else SDL_image's.
   static Result<DecodedImage> Decode(std::span<const uint8_t> bytes);
 };
 

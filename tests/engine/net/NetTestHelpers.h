@@ -42,25 +42,44 @@ inline bool RunUntil(engine::Runtime& runtime, const std::function<bool()>& done
 }
 
 // Lets a server handler wait until the test releases it (bounded, so a failing test never
-// hangs the server's shutdown).
+// hangs the server's shutdown). The test that owns a latch may end while a handler is still on
+// its way out of Wait() (or, after MarkEntered(), on its way into it), so the destructor
+// releases it and waits, bounded, until no handler is inside; and every notification is sent
+// under the lock, so a thread that saw the change never races the notifier for its memory.
 class Latch {
  public:
+  Latch() = default;
+  Latch(const Latch&) = delete;
+  Latch& operator=(const Latch&) = delete;
+  ~Latch() {
+    std::unique_lock lock(_mutex);
+    _released = true;  // a handler still held back goes now
+    _changed.notify_all();
+    _changed.wait_for(lock, 10s, [&] { return _inside == 0; });
+  }
+
   void Release() {
-    {
-      std::lock_guard lock(_mutex);
-      _released = true;
-    }
+    std::lock_guard lock(_mutex);
+    _released = true;
     _changed.notify_all();
   }
   void Wait(std::chrono::milliseconds limit = 10s) {
     std::unique_lock lock(_mutex);
-    _changed.wait_for(lock, limit, [&] { return _released; });
-  }
-  void MarkEntered() {
-    {
-      std::lock_guard lock(_mutex);
-      _entered = true;
+    if (_markedNotWaiting > 0) {
+      --_markedNotWaiting;  // counted inside since MarkEntered()
+    } else {
+      ++_inside;
     }
+    _changed.wait_for(lock, limit, [&] { return _released; });
+    --_inside;
+    _changed.notify_all();
+  }
+  // Called by a handler that will call Wait() next.
+  void MarkEntered() {
+    std::lock_guard lock(_mutex);
+    _entered = true;
+    ++_inside;
+    ++_markedNotWaiting;
     _changed.notify_all();
   }
   bool WaitEntered(std::chrono::milliseconds limit = 10s) {
@@ -69,10 +88,12 @@ class Latch {
   }
 
  private:
-  std::mutex _mutex;
+  std::mutex _mutex;  // guards every field below
   std::condition_variable _changed;
   bool _released = false;
   bool _entered = false;
+  int _inside = 0;            // handlers between MarkEntered() or Wait() and the end of Wait()
+  int _markedNotWaiting = 0;  // handlers that called MarkEntered() and have not reached Wait()
 };
 
 // A loopback port that was free a moment ago and has no listener now.

@@ -1,0 +1,38 @@
+#pragma once
+// What the fuzz targets share: a scratch folder of their own, a quiet log, and a check that
+// stops the process the way a sanitizer does, so that libFuzzer keeps the input as a crash and
+// the replay runner fails on it.
+//
+// Every target is one LLVMFuzzerTestOneInput (and maybe an LLVMFuzzerInitialize) in one .cpp
+// file. The same file is linked with libFuzzer in the fuzz build and with ReplayMain.cpp, which
+// feeds it the kept inputs, in the test build. Single-threaded callers only.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace fuzz_support {
+
+// The input as text (byte for byte).
+std::string_view AsText(const uint8_t* data, size_t size);
+
+// A fresh empty folder for one input, the same path for every input of a run, so that leftovers
+// of one input cannot reach the next. Made under $TMPDIR on first use, removed at exit.
+const std::filesystem::path& EmptyScratch();
+
+// Writes `bytes` to `file`, replacing it; aborts when that fails (the machine, not the input).
+void WriteFileOrDie(const std::filesystem::path& file, std::string_view bytes);
+// The whole of `file`; aborts when it cannot be read.
+std::string ReadFileOrDie(const std::filesystem::path& file);
+// The names in `folder`, sorted.
+std::string ListFolder(const std::filesystem::path& folder);
+
+// Turns the engine's console log off (the targets log on every bad input).
+void QuietLog();
+
+// When `holds` is false: prints "fuzz check failed: <what>" and aborts.
+void Check(bool holds, std::string_view what);
+
+}  // namespace fuzz_support
