@@ -12,6 +12,12 @@
 
 #include "engine/core/Log.h"
 
+// The sanitizers' allocation hooks (AddressSanitizer's runtime has them, in g++ and clang
+// builds alike); declared weak, so a build without a sanitizer links and goes without.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                                         void (*freeHook)(const volatile void*))
+    __attribute__((weak));
+
 namespace fuzz_support {
 
 namespace fs = std::filesystem;
@@ -35,6 +41,17 @@ struct Root {
     fs::remove_all(path, error);
   }
 };
+
+size_t allocationLimit = 0;  // bytes; 0: none
+
+void CheckAllocation(const volatile void*, size_t size) {
+  if (allocationLimit != 0 && size > allocationLimit) {
+    allocationLimit = 0;  // the report itself may allocate
+    Check(false, "an allocation of " + std::to_string(size) + " bytes is over the target's budget");
+  }
+}
+
+void IgnoreFree(const volatile void*) {}
 
 }  // namespace
 
@@ -77,6 +94,13 @@ std::string ListFolder(const fs::path& folder) {
     text += (text.empty() ? "" : " ") + name;
   }
   return text;
+}
+
+void LimitAllocations(size_t bytes) {
+  if (__sanitizer_install_malloc_and_free_hooks && allocationLimit == 0) {
+    allocationLimit = bytes;
+    __sanitizer_install_malloc_and_free_hooks(CheckAllocation, IgnoreFree);
+  }
 }
 
 void QuietLog() { engine::Log::SetConsole(false); }

@@ -32,6 +32,12 @@ std::string ListFolder(const std::filesystem::path& folder);
 // Turns the engine's console log off (the targets log on every bad input).
 void QuietLog();
 
+// Makes a single allocation of more than `bytes` a failed check, for a target whose code must
+// keep to a memory budget whatever the input says: libFuzzer keeps such an input as a crash,
+// and the replay runner fails on it. Works in sanitizer builds (the sanitizers' allocation
+// hooks); elsewhere it does nothing. Call it once, from LLVMFuzzerInitialize.
+void LimitAllocations(size_t bytes);
+
 // When `holds` is false: prints "fuzz check failed: <what>" and aborts.
 void Check(bool holds, std::string_view what);
 

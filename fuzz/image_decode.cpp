@@ -1,6 +1,8 @@
 // Images as the contents player and the featured link fetch them (a file or an HTTP body):
 // any bytes through ImageDecoder, which admits PNG and JPEG only. A decoded image has a size
-// within the texture limits and exactly four bytes per pixel; a refusal says why.
+// within the texture limits and the decoder's pixel budget and exactly four bytes per pixel; a
+// refusal says why. No allocation may be larger than the largest image the budget admits:
+// a header declaring more is refused before anything is decoded.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,12 @@
 #include "FuzzSupport.h"
 #include "engine/render/ImageDecoder.h"
 #include "engine/render/Texture.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The RGBA pixels of the largest image admitted, and a little for the decoder's own tables.
+  fuzz_support::LimitAllocations(engine::ImageDecoder::kMaxPixels * 4 + (size_t{8} << 20));
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::Result<engine::DecodedImage> decoded = engine::ImageDecoder::Decode({data, size});
@@ -21,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           image.height <= engine::Texture::kMaxSize,
                       "the size is within the texture limits: " + std::to_string(image.width) + " x " +
                           std::to_string(image.height));
+  fuzz_support::Check(uint64_t(image.width) * uint64_t(image.height) <= engine::ImageDecoder::kMaxPixels,
+                      "the size is within the pixel budget");
   fuzz_support::Check(image.rgba.size() == size_t(image.width) * size_t(image.height) * 4,
                       "four bytes per pixel");
   return 0;

@@ -9,7 +9,11 @@
 #include <mutex>
 #include <string>
 
+#include "engine/render/Texture.h"
+
 namespace engine {
+
+static_assert(ImageDecoder::kMaxSide == Texture::kMaxSize, "a decoded image fits a texture");
 
 namespace {
 
@@ -93,6 +97,106 @@ std::string PngChunkProblem(std::span<const uint8_t> bytes) {
   return "the data ends before the image does (no IEND chunk)";
 }
 
+uint32_t BigEndian16(const uint8_t* bytes) { return uint32_t(bytes[0]) << 8 | uint32_t(bytes[1]); }
+
+// The size an image says it has, in pixels, read from its header before anything is decoded.
+struct DeclaredSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// The size in the IHDR chunk, which libpng requires to come first. Called once the chunks are
+// known to lie inside `bytes`.
+Result<DeclaredSize> PngDeclaredSize(std::span<const uint8_t> bytes) {
+  constexpr size_t kIhdrAt = 8;  // after the signature
+  constexpr size_t kIhdrLength = 13;
+  if (BigEndian32(bytes.data() + kIhdrAt) != kIhdrLength ||
+      std::memcmp(bytes.data() + kIhdrAt + 4, "IHDR", 4) != 0) {
+    return Failure{"the first chunk is not a 13-byte IHDR chunk"};
+  }
+  return DeclaredSize{BigEndian32(bytes.data() + kIhdrAt + 8), BigEndian32(bytes.data() + kIhdrAt + 12)};
+}
+
+// A start-of-frame marker (SOF0..SOF15), DHT, JPG and DAC aside.
+bool IsFrameMarker(uint8_t marker) {
+  return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+// Markers that stand alone, without a length: TEM, RST0..RST7, SOI.
+bool IsBareMarker(uint8_t marker) { return marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8); }
+
+// The size in the first frame header, found the way libjpeg looks for it: bytes other than a
+// marker's 0xFF are passed over, fill bytes (more 0xFF) and stuffed zeros too, and each
+// segment is stepped over by its length. libjpeg takes the first frame header and refuses a
+// second one, so this is the size it would decode at.
+Result<DeclaredSize> JpegDeclaredSize(std::span<const uint8_t> bytes) {
+  constexpr size_t kFrameHeader = 7;  // length (2), precision (1), height (2), width (2)
+  const size_t size = bytes.size();
+  size_t at = 2;  // after the start-of-image marker
+  for (;;) {
+    while (at < size && bytes[at] != 0xff) {
+      ++at;
+    }
+    while (at < size && bytes[at] == 0xff) {
+      ++at;
+    }
+    if (at >= size) {
+      return Failure{"the data ends before the frame header"};
+    }
+    const uint8_t marker = bytes[at++];
+    if (marker == 0 || IsBareMarker(marker)) {
+      continue;
+    }
+    if (marker == 0xda || marker == 0xd9) {  // start of scan, end of image
+      return Failure{"no frame header before the image data"};
+    }
+    if (size - at < (IsFrameMarker(marker) ? kFrameHeader : 2)) {
+      return Failure{"the data ends before the frame header"};
+    }
+    if (IsFrameMarker(marker)) {
+      return DeclaredSize{BigEndian16(bytes.data() + at + 5), BigEndian16(bytes.data() + at + 3)};
+    }
+    const size_t length = BigEndian16(bytes.data() + at);  // bytes, its own two included
+    if (length < 2) {
+      return Failure{"a segment is shorter than its own length field"};
+    }
+    at += length;
+  }
+}
+
+// Empty when an image of `size` may be decoded; else why not. Checked before the decoder
+// allocates anything: a PNG or JPEG of a hundred bytes can declare 16384 x 16384 pixels, and
+// the decoder would take a gigabyte for it before finding the data missing.
+std::string SizeProblem(const char* format, DeclaredSize size) {
+  const std::string pixels = std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels";
+  if (size.width == 0 || size.height == 0) {
+    return std::string(format) + " image could not be decoded: it declares " + pixels;
+  }
+  if (size.width > uint32_t(ImageDecoder::kMaxSide) || size.height > uint32_t(ImageDecoder::kMaxSide) ||
+      uint64_t(size.width) * size.height > ImageDecoder::kMaxPixels) {
+    return std::string(format) + " image of " + pixels + " is over the decoding limit of " +
+           std::to_string(ImageDecoder::kMaxSide) + " pixels a side and " + std::to_string(ImageDecoder::kMaxPixels) +
+           " pixels in all";
+  }
+  return {};
+}
+
+// Empty when the header of the image in `bytes` (PNG or JPEG) can be read and its size is
+// within the limits; else what is wrong, as the error to give.
+std::string HeaderProblem(std::span<const uint8_t> bytes, const char* format) {
+  const bool png = std::strcmp(format, "PNG") == 0;
+  if (png) {
+    if (std::string problem = PngChunkProblem(bytes); !problem.empty()) {
+      return "PNG image could not be decoded: " + problem;
+    }
+  }
+  Result<DeclaredSize> size = png ? PngDeclaredSize(bytes) : JpegDeclaredSize(bytes);
+  if (!size) {
+    return std::string(format) + " image could not be decoded: " + size.error();
+  }
+  return SizeProblem(format, size.value());
+}
+
 // Decodes under the decoder mutex with the loader of `format` alone (IMG_Load_RW would pick a
 // loader by content, and data that starts like a JPEG but holds "<svg" went to the SVG one);
 // `rw` is closed in every case.
@@ -122,8 +226,8 @@ Result<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes) {
   if (bytes.size() > static_cast<size_t>(INT_MAX)) {
     return Failure{"image data of " + std::to_string(bytes.size()) + " bytes is too large to decode"};
   }
-  if (std::string problem = std::strcmp(format, "PNG") == 0 ? PngChunkProblem(bytes) : ""; !problem.empty()) {
-    return Failure{"PNG image could not be decoded: " + problem};
+  if (std::string problem = HeaderProblem(bytes, format); !problem.empty()) {
+    return Failure{problem};
   }
   thread_local SdlThreadStorageCleanup cleanupAtThreadEnd;
   std::lock_guard lock(DecoderMutex());

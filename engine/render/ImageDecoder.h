@@ -26,11 +26,20 @@ class ImageDecoder {
  public:
   ImageDecoder() = delete;
 
+  // The largest image decoded: each side at most kMaxSide pixels (a texture's largest side)
+  // and at most kMaxPixels pixels in all (64 Mi pixels: 256 MiB as RGBA).
+  static constexpr int kMaxSide = 16384;
+  static constexpr uint64_t kMaxPixels = uint64_t{64} << 20;
+
   // Any thread. The image in `bytes`, or an error: "no image data (0 bytes)", "not a PNG or
-  // JPEG image" (by its signature), or "PNG image could not be decoded: " / "JPEG image could
-  // not be decoded: " followed by the reason: for a PNG whose chunks run past the end of the
-  // data or that ends before its IEND chunk (a truncated file) a check of ours, made before
-  // SDL_image sees the bytes; else SDL_image's.
+  // JPEG image" (by its signature), "PNG image of W x H pixels is over the decoding limit of
+  // ..." (the same for JPEG) when the size in its header is beyond the limits above, or "PNG
+  // image could not be decoded: " / "JPEG image could not be decoded: " followed by the reason.
+  // The header is read first, by checks of ours made before SDL_image sees the bytes, so that
+  // no decoder allocates for a size it will not be given: a PNG whose chunks run past the end
+  // of the data, that ends before its IEND chunk (a truncated file) or that does not start
+  // with IHDR, a JPEG whose data ends or starts its scan before a frame header, and a
+  // declared size of 0 are refused there; any other reason is SDL_image's.
   static Result<DecodedImage> Decode(std::span<const uint8_t> bytes);
 };
 

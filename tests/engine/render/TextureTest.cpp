@@ -1,7 +1,9 @@
 // Textures: decoding PNG and JPEG bytes with the real SDL_image, refusing bad bytes without
-// touching the texture, and counting pixel changes in version().
+// touching the texture, refusing from its header an image over the decoder's size limits, and
+// counting pixel changes in version().
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/render/ImageDecoder.h"
 #include "engine/render/Texture.h"
 #include "support/TempDir.h"
 
@@ -225,6 +228,105 @@ TEST_F(TextureTest, LoadImageRunsOnSeveralThreadsAtOnce) {
     thread.join();
   }
   EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+void AppendBigEndian(Bytes& out, uint32_t value, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+    out.push_back(static_cast<uint8_t>(value >> shift));
+  }
+}
+
+// PNG's chunk checksum (CRC-32 over type and data), so a crafted header is one libpng would read.
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xffffffffu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+  }
+  return ~crc;
+}
+
+void AppendChunk(Bytes& png, const char* type, const Bytes& data) {
+  AppendBigEndian(png, static_cast<uint32_t>(data.size()), 4);
+  const size_t typeAt = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  AppendBigEndian(png, Crc32(png.data() + typeAt, png.size() - typeAt), 4);
+}
+
+// A PNG of 57 bytes that declares `width` x `height` (8-bit RGBA) and holds no pixels: an
+// IHDR chunk, an empty IDAT and IEND.
+Bytes PngDeclaring(uint32_t width, uint32_t height, const char* firstChunk = "IHDR") {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Bytes header;
+  AppendBigEndian(header, width, 4);
+  AppendBigEndian(header, height, 4);
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  AppendChunk(png, firstChunk, header);
+  AppendChunk(png, "IDAT", {});
+  AppendChunk(png, "IEND", {});
+  return png;
+}
+
+// A JPEG header declaring `width` x `height`, with what libjpeg passes over before the frame
+// header: a JFIF segment, stray bytes, fill bytes and a stuffed zero. No scan follows.
+Bytes JpegDeclaring(uint16_t width, uint16_t height) {
+  Bytes jpeg = {0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+  jpeg.insert(jpeg.end(), {'x', 'y', 0xff, 0xff, 0x00, 0xff, 0xff, 0xc0, 0x00, 0x11, 8});
+  AppendBigEndian(jpeg, height, 2);
+  AppendBigEndian(jpeg, width, 2);
+  jpeg.insert(jpeg.end(), {3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1, 0xff, 0xd9});
+  return jpeg;
+}
+
+TEST_F(TextureTest, AnImageDeclaringMoreThanTheLimitIsRefusedFromItsHeader) {
+  const std::string limit = " is over the decoding limit of 16384 pixels a side and 67108864 pixels in all";
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string error;
+  };
+  const Bytes scanFirst = {0xff, 0xd8, 0xff, 0xda, 0x00, 0x08, 1, 1, 0, 0, 0x3f, 0, 0xff, 0xd9};
+  const std::vector<Case> cases = {
+      {"PNG 16384 square", PngDeclaring(16384, 16384), "PNG image of 16384 x 16384 pixels" + limit},
+      {"PNG one side over", PngDeclaring(1, 16385), "PNG image of 1 x 16385 pixels" + limit},
+      {"PNG too many pixels", PngDeclaring(8192, 8193), "PNG image of 8192 x 8193 pixels" + limit},
+      {"PNG 2^32 - 1 wide", PngDeclaring(0xffffffffu, 1), "PNG image of 4294967295 x 1 pixels" + limit},
+      {"PNG no pixels", PngDeclaring(0, 5), "PNG image could not be decoded: it declares 0 x 5 pixels"},
+      {"PNG without IHDR first", PngDeclaring(8, 8, "tEXt"),
+       "PNG image could not be decoded: the first chunk is not a 13-byte IHDR chunk"},
+      {"JPEG 65535 square", JpegDeclaring(65535, 65535), "JPEG image of 65535 x 65535 pixels" + limit},
+      {"JPEG too many pixels", JpegDeclaring(16384, 4097), "JPEG image of 16384 x 4097 pixels" + limit},
+      {"JPEG height left to a later marker", JpegDeclaring(640, 0),
+       "JPEG image could not be decoded: it declares 640 x 0 pixels"},
+      {"JPEG scan before any frame header", scanFirst,
+       "JPEG image could not be decoded: no frame header before the image data"},
+      {"JPEG ends in a segment", {0xff, 0xd8, 0xff, 0xe1, 0x40, 0x00, 'E', 'x', 'i', 'f'},
+       "JPEG image could not be decoded: the data ends before the frame header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto decoded = ImageDecoder::Decode(c.bytes);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.error(), c.error);
+  }
+  // Small, the same headers reach the decoder, which finds the pixels missing.
+  for (const Bytes& bytes : {PngDeclaring(64, 48), JpegDeclaring(64, 48)}) {
+    auto decoded = ImageDecoder::Decode(bytes);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_THAT(decoded.error(), testing::Not(testing::HasSubstr("limit")));
+  }
+}
+
+TEST_F(TextureTest, AnImageAsWideAsATextureDecodes) {
+  const Bytes png = Png(PatternSurface(Texture::kMaxSize, 2, true).get());
+  auto texture = Texture::Create(2, 2);
+  ASSERT_TRUE(texture->LoadImage(png)) << texture->lastError();
+  EXPECT_EQ(texture->width(), Texture::kMaxSize);
+  EXPECT_EQ(texture->height(), 2);
+  ExpectPatternPixels(*texture, true);
 }
 
 TEST(TextureEdits, PixelChangesCountInVersionAndOutOfRangeIsRefused) {
