@@ -27,18 +27,18 @@ std::string KidsUrlApi::TESTPACKAGE() { return ServiceSetting(config_keys::kTest
 
 std::shared_ptr<engine::WebRequest> KidsUrlApi::MakeWebRequest(
     const std::string& url, const std::string& method, const std::optional<std::string>& data) {
-  if (method == "GET") {
-    return engine::WebRequest::Get(url);
-  }
-  if (method != "POST") {
+  if (method != "GET" && method != "POST") {
     return nullptr;
   }
-  auto request = std::make_shared<engine::WebRequest>(url, "POST");
+  auto request = std::make_shared<engine::WebRequest>(url, method);
   request->SetDownloadBuffer();
-  // std::string already holds UTF-8 bytes; they go out unchanged, with no byte-order mark.
-  request->SetUploadData(data.value_or(std::string()));
-  request->SetRequestHeader("Content-Type", std::string(CONTENT_TYPE_JSON));
-  request->SetRequestHeader("Accept", std::string(CONTENT_TYPE_JSON));
+  request->SetBodySizeLimit(kMaxAnswerBytes);
+  if (method == "POST") {
+    // std::string already holds UTF-8 bytes; they go out unchanged, with no byte-order mark.
+    request->SetUploadData(data.value_or(std::string()));
+    request->SetRequestHeader("Content-Type", std::string(CONTENT_TYPE_JSON));
+    request->SetRequestHeader("Accept", std::string(CONTENT_TYPE_JSON));
+  }
   return request;
 }
 

@@ -15,6 +15,7 @@
 // The base URLs and the test package are configuration (services/ServiceConfigKeys.h), read at
 // each use. Main thread only, all of it.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,12 @@ class KidsUrlApi {
   static std::string EVENT_SERVER();
   // A package id kept for tests (config "test_package").
   static std::string TESTPACKAGE();
+
+  // Largest answer body a request reads, in bytes. The answers are small JSON records (a few
+  // hundred bytes); a longer body ends the request as soon as it passes this, as a failure with
+  // the error "response body is larger than the limit of 1048576 bytes", rather than being
+  // read whole and then refused as a record.
+  static constexpr size_t kMaxAnswerBytes = size_t{1} << 20;
 
   static constexpr std::string_view CONTENT_TYPE_JSON = "application/json";
   static constexpr std::string_view KIDSURLJSON = "KidsUrl.json";

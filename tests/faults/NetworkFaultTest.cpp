@@ -3,8 +3,9 @@
 // does not resolve. Each goes through the featured-link fetch (KidsUrl::GetKidsUrl) against a
 // loopback HTTPS server, and ends in the completion the code documents, in bounded time, with
 // nothing left running: no transfer on the network thread, no server handler still sending,
-// the network thread joined at the end. A body over a request's own size limit is refused
-// early, however much the server has left to send.
+// the network thread joined at the end. A body over a request's own size limit (the event
+// client's 1 MiB, or one set on a request) is refused early, however much the server has left
+// to send.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/Log.h"
 #include "engine/net/NetworkThread.h"
 #include "engine/net/WebRequest.h"
 #include "services/EventServerFixture.h"
@@ -137,24 +137,26 @@ TEST_F(NetworkFaultTest, AServerSlowerThanTheTimeOutEndsTheFetchAtTheTimeOut) {
 }
 
 TEST_F(NetworkFaultTest, EveryOtherServerFaultEndsTheFetchWithItsDocumentedCompletion) {
-  RecordProperty("tried", "closes mid-body; sends 50 MB; host under .invalid");
+  RecordProperty("tried", "closes mid-body; sends 50 MB past the 1 MiB answer limit; host under .invalid");
   server.On("GET", "/Kids/cut/KidsUrl.json", Truncated(1 << 20, 64 << 10, inFlight));
   server.On("GET", "/Kids/flood/KidsUrl.json", Flood(kFloodBytes, inFlight));
   struct Case {
     std::string name;
     std::string storageHost;
-    bool completes;           // (none, none): a 200 whose body is not the record
-    std::string errorRegex;   // else (none, this error text)
+    std::string errorRegex;  // the completion is (none, this error text)
     std::chrono::seconds limit;
   };
   const std::vector<Case> cases = {
-      {"closes mid-body", server.url("/Kids/cut/"), false,
+      {"closes mid-body", server.url("/Kids/cut/"),
        "\\[#error\\] request status code: 200, data: ======= response: , error: "
        "transfer closed with [0-9]+ bytes remaining to read =======",
        5s},
-      // Below the client's 64 MiB default limit, so the whole body is read and refused as JSON.
-      {"sends 50 MB", server.url("/Kids/flood/"), true, "", 30s},
-      {"name does not resolve", "https://storage.tovikmoor.invalid/Kids/", false,
+      // Far over the event-server client's answer limit: cut off once the limit has passed.
+      {"sends 50 MB", server.url("/Kids/flood/"),
+       "\\[#error\\] request status code: 200, data: ======= response: , error: "
+       "response body is larger than the limit of 1048576 bytes =======",
+       5s},
+      {"name does not resolve", "https://storage.tovikmoor.invalid/Kids/",
        "\\[#error\\] request status code: 0, data: ======= response: , error: "
        "Could not resolve host: storage.tovikmoor.invalid =======",
        15s},
@@ -162,16 +164,10 @@ TEST_F(NetworkFaultTest, EveryOtherServerFaultEndsTheFetchWithItsDocumentedCompl
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetConfig("storage_host", c.storageHost);
-    engine::LogCapture log;
     Outcome outcome = FetchFeaturedLink();
     ASSERT_EQ(outcome.calls.size(), 1u);
     EXPECT_FALSE(outcome.calls[0].first);
-    if (c.completes) {
-      EXPECT_FALSE(outcome.calls[0].second);
-      EXPECT_TRUE(log.ContainsPart("[json.exception.parse_error.101]")) << "the parse error is logged";
-    } else {
-      EXPECT_THAT(outcome.calls[0].second.value_or(""), MatchesRegex(c.errorRegex));
-    }
+    EXPECT_THAT(outcome.calls[0].second.value_or(""), MatchesRegex(c.errorRegex));
     EXPECT_LT(outcome.took, c.limit) << Seconds(outcome.took);
     ExpectNothingLeft(inFlight);
   }

@@ -168,6 +168,26 @@ TEST_F(KidsUrlApiTest, A200WhoseBodyIsCutOffIsAFailure) {
               HasSubstr(", error: " + request->error() + " ======="));
 }
 
+TEST_F(KidsUrlApiTest, AnAnswerLongerThanTheLimitFailsAndOneAtTheLimitIsRead) {
+  const std::string tooLong = "[#error] request status code: 200, data: ======= response: , error: "
+                              "response body is larger than the limit of 1048576 bytes =======";
+  for (const std::string method : {"GET", "POST"}) {
+    for (size_t bytes : {KidsUrlApi::kMaxAnswerBytes, KidsUrlApi::kMaxAnswerBytes + 1}) {
+      SCOPED_TRACE(method + " answered " + std::to_string(bytes) + " bytes");
+      const std::string path = "/answer/" + std::to_string(bytes);
+      Answer(method, path, 200, std::string(bytes, 'a'));
+      auto request = Finish(path, method);
+      ASSERT_NE(request, nullptr);
+      const bool withinLimit = bytes <= KidsUrlApi::kMaxAnswerBytes;
+      EXPECT_EQ(KidsUrlApi::requestSucceeded(*request), withinLimit);
+      EXPECT_EQ(request->text().size(), withinLimit ? bytes : 0u);
+      if (!withinLimit) {
+        EXPECT_EQ(KidsUrlApi::requestError(*request), tooLong);
+      }
+    }
+  }
+}
+
 class KidsUrlApiNoServerTest : public ServicesTest {};
 
 TEST_F(KidsUrlApiNoServerTest, NoResponseAtAllGivesAnEmptyResponsePartAndTheClientsErrorText) {
