@@ -28,11 +28,11 @@ bool WaitForExit(pid_t pid, int& status) {
   return true;
 }
 
-void LogExit(const std::string& what, const std::string& program, int status) {
+void LogExit(const std::string& what, const std::string& program, const std::string& context, int status) {
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    Log::Warning(what + ": " + program + " exited with status " + std::to_string(WEXITSTATUS(status)));
+    Log::Warning(what + ": " + program + " exited with status " + std::to_string(WEXITSTATUS(status)) + context);
   } else if (WIFSIGNALED(status)) {
-    Log::Warning(what + ": " + program + " was ended by signal " + std::to_string(WTERMSIG(status)));
+    Log::Warning(what + ": " + program + " was ended by signal " + std::to_string(WTERMSIG(status)) + context);
   }
 }
 
@@ -40,7 +40,8 @@ void LogExit(const std::string& what, const std::string& program, int status) {
 
 SpawnedProcesses::~SpawnedProcesses() { WaitForAll(); }
 
-Result<void> SpawnedProcesses::Spawn(const std::vector<std::string>& arguments, const std::string& what) {
+Result<void> SpawnedProcesses::Spawn(const std::vector<std::string>& arguments, const std::string& what,
+                                     const std::string& context) {
   if (arguments.empty() || arguments.front().empty()) {
     return Failure{"no program to start"};
   }
@@ -54,7 +55,7 @@ Result<void> SpawnedProcesses::Spawn(const std::vector<std::string>& arguments, 
   pid_t pid = 0;
   int error = posix_spawnp(&pid, copies.front().c_str(), nullptr, nullptr, argv.data(), environ);
   if (error != 0) {
-    return Failure{"could not start " + arguments.front() + ": " + std::strerror(error)};
+    return Failure{"could not start " + arguments.front() + context + ": " + std::strerror(error)};
   }
   {
     std::lock_guard lock(_children->mutex);
@@ -62,17 +63,18 @@ Result<void> SpawnedProcesses::Spawn(const std::vector<std::string>& arguments, 
   }
   // The thread holds what it needs by value, so nothing of it dangles once this object is gone.
   try {
-    std::thread(Reap, _children, pid, arguments.front(), what).detach();
+    std::thread(Reap, _children, pid, arguments.front(), what, context).detach();
   } catch (const std::system_error&) {
-    Reap(_children, pid, arguments.front(), what);  // no thread to spare: reap here, leave no zombie
+    Reap(_children, pid, arguments.front(), what, context);  // no thread to spare: reap here, leave no zombie
   }
   return {};
 }
 
-void SpawnedProcesses::Reap(std::shared_ptr<Children> children, int pid, std::string program, std::string what) {
+void SpawnedProcesses::Reap(std::shared_ptr<Children> children, int pid, std::string program, std::string what,
+                            std::string context) {
   int status = 0;
   if (WaitForExit(pid, status)) {
-    LogExit(what, program, status);
+    LogExit(what, program, context, status);
   }
   std::lock_guard lock(children->mutex);
   --children->running;

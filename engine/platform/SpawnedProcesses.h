@@ -3,8 +3,9 @@
 // when the program has no slash, never through a shell, the process environment passed on)
 // and reaps every child on a waiter thread of its own, so no zombie is left. A child that
 // exits with a non-zero status or is ended by a signal is logged as a warning:
-//   "<what>: <program> exited with status <n>"  /  "<what>: <program> was ended by signal <n>"
-// where <what> is the label given to Spawn.
+//   "<what>: <program> exited with status <n><context>"
+//   "<what>: <program> was ended by signal <n><context>"
+// where <what> and <context> (empty unless given, e.g. " for <url>") are given to Spawn.
 //
 // Any thread. The destructor waits for the children still running.
 
@@ -26,8 +27,10 @@ class SpawnedProcesses {
   SpawnedProcesses& operator=(const SpawnedProcesses&) = delete;
 
   // Any thread. Starts `arguments` (program first); returns once the child has started, or
-  // fails with the system's reason (the program is missing, ...). `what` labels its log lines.
-  Result<void> Spawn(const std::vector<std::string>& arguments, const std::string& what);
+  // fails with "could not start <program><context>: <the system's reason>" (the program is
+  // missing, ...). `what` labels its log lines, `context` ends them.
+  Result<void> Spawn(const std::vector<std::string>& arguments, const std::string& what,
+                     const std::string& context = {});
   // Any thread. Blocks until every child started so far has been reaped and its result logged.
   void WaitForAll();
 
@@ -40,7 +43,8 @@ class SpawnedProcesses {
   };
 
   // Waiter thread: reaps `pid`, logs its failure, counts it as finished.
-  static void Reap(std::shared_ptr<Children> children, int pid, std::string program, std::string what);
+  static void Reap(std::shared_ptr<Children> children, int pid, std::string program, std::string what,
+                   std::string context);
 
   std::shared_ptr<Children> _children = std::make_shared<Children>();
 };

@@ -1,8 +1,8 @@
 #pragma once
-// The Linux backend of UrlOpener: runs `xdg-open URL`, spawned with an argument vector
-// (posix_spawnp, searched on PATH), never through a shell, so no character of the URL is
-// interpreted. Open() returns once the child has started; a waiter thread per child reaps it
-// (no zombies) and logs a non-zero exit or a signal as a warning naming the URL.
+// The Linux backend of UrlOpener: runs `xdg-open URL` through SpawnedProcesses, with an
+// argument vector (posix_spawnp, searched on PATH), never through a shell, so no character of
+// the URL is interpreted. Open() returns once the child has started; a waiter thread per child
+// reaps it (no zombies) and logs a non-zero exit or a signal as a warning naming the URL.
 //
 // Failures and their log lines (every one names the URL):
 //   error    "OpenURL refused an empty URL"
@@ -12,11 +12,9 @@
 //
 // Any thread. The destructor waits for the children still running.
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <string>
 
+#include "engine/platform/SpawnedProcesses.h"
 #include "engine/platform/UrlOpener.h"
 
 namespace engine {
@@ -25,28 +23,17 @@ class XdgUrlOpener : public UrlOpener {
  public:
   // `program` is the launcher, looked up on PATH when it has no slash (tests pass a script).
   explicit XdgUrlOpener(std::string program = "xdg-open");
-  ~XdgUrlOpener() override;
   XdgUrlOpener(const XdgUrlOpener&) = delete;
   XdgUrlOpener& operator=(const XdgUrlOpener&) = delete;
 
   // Any thread.
   Result<void> Open(const std::string& url) override;
   // Any thread. Blocks until every child started so far has been reaped and its result logged.
-  void WaitForChildren();
+  void WaitForChildren() { _children.WaitForAll(); }
 
  private:
-  // Shared with the waiter threads, which may outlive a call but not the children they wait on.
-  struct Children {
-    std::mutex mutex;  // guards running
-    std::condition_variable finished;
-    int running = 0;
-  };
-
-  // Waiter thread: reaps `pid`, logs its failure, counts it as finished.
-  static void Reap(std::shared_ptr<Children> children, std::string program, int pid, std::string url);
-
   std::string _program;
-  std::shared_ptr<Children> _children = std::make_shared<Children>();
+  SpawnedProcesses _children;  // its destructor waits for the children
 };
 
 }  // namespace engine
