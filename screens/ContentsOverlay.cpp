@@ -180,7 +180,7 @@ void ContentsOverlay::OnFirstStartBtn() {
     return;
   }
   int32_t number = ads->selectListNumber;
-  Play(UXUI::VideoPlayerTest::controller.get(), LoadClip(number), "OnFirstStartBtn");
+  StartClip(UXUI::VideoPlayerTest::controller.get(), number, "OnFirstStartBtn");
   VideoPlayerController::_curVideoNumber = number;
   setVideoTitleText(number);
   ScreenUtil::SetActive(_componentObject, true);
@@ -215,7 +215,7 @@ void ContentsOverlay::setSelectVideo() {
   int32_t current = CurrentNumber();
   int32_t number = _bPrevNextCheck ? EpisodeCatalogue::Next(current) : EpisodeCatalogue::Previous(current);
   VideoPlayerController::_curVideoNumber = number;
-  Play(engine::FindObjectOfType<VideoPlayerController>(), LoadClip(number), "setSelectVideo");
+  StartClip(engine::FindObjectOfType<VideoPlayerController>(), number, "setSelectVideo");
   setVideoTitleText(number);
   ResetDisplayTime(false);
   SetADPopupFlag(false);
@@ -223,6 +223,19 @@ void ContentsOverlay::setSelectVideo() {
   ScreenUtil::SetActive(_ADYesno, false);
   ScreenUtil::SetActive(_blackBG, ShowsBackdrop());
   ScreenUtil::SetActive(_componentObject, true);
+}
+
+// Hands the clip of `number` to the player, which plays it at once, so the button shown is
+// pause: after an end (play shown) or a pause the play button would stay up while it plays. A
+// missing clip goes on to the controller all the same and leaves the buttons alone.
+void ContentsOverlay::StartClip(VideoPlayerController* controller, int32_t number, const char* who) {
+  std::shared_ptr<engine::VideoClip> clip = LoadClip(number);
+  bool plays = controller && clip;
+  Play(controller, std::move(clip), who);
+  PlayerVideoComponent* component = VideoComponent();
+  if (plays && component) {
+    component->ShowPlaying();
+  }
 }
 
 void ContentsOverlay::HideControlsForStep() {

@@ -35,6 +35,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
+namespace UXManager {
+class VideoPlayerController;
+}  // namespace UXManager
+
 namespace UXUI {
 
 class PlayerVideoComponent;
@@ -129,6 +133,7 @@ class ContentsOverlay : public engine::Behaviour {
   void ReopenPanels();
   void BlinkTalkBubble();
   void ShowLockSprite();
+  void StartClip(UXManager::VideoPlayerController* controller, int32_t number, const char* who);
   void HideControlsForStep();
   void OpenOffer();
   static void SetADPopupFlag(bool open);

@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Graphics.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "screens/BaseContentsUI.h"
 #include "screens/BaseContentsUIFull.h"
@@ -76,15 +77,71 @@ void ShowMarker(engine::SceneObject& entry, bool shown) {
 
 void ModifyScreenRate::Awake() {
   _instance = this;
+  _header = {Record(logo), Record(red), Record(yellow)};
   FitHeader();
   StartRoutine(AnimateCharacters());
   LabelEntries();
+  _content = Record(objContent);
+  _indicator = Record(smallScroll);
+  RecordScrollStart();
+}
+
+engine::Vector2 ModifyScreenRate::ScreenSize() {
+  return {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
+}
+
+ModifyScreenRate::Place ModifyScreenRate::Record(const engine::Ref<engine::SceneObject>& object) {
+  Place place;
+  place.object = object;
+  if (engine::SceneObject* target = object.get()) {
+    engine::Transform& transform = target->transform();
+    place.localPosition = transform.localPosition();
+    place.localScale = transform.localScale();
+    if (auto* rect = dynamic_cast<engine::RectTransform*>(&transform)) {
+      place.anchoredPosition = rect->anchoredPosition();
+    }
+  }
+  return place;
+}
+
+void ModifyScreenRate::Restore(const Place& place) {
+  engine::SceneObject* target = place.object.get();
+  if (!target) {
+    return;
+  }
+  engine::Transform& transform = target->transform();
+  transform.SetLocalScale(place.localScale);
+  if (auto* rect = dynamic_cast<engine::RectTransform*>(&transform)) {
+    rect->SetAnchoredPosition(place.anchoredPosition);
+  } else {
+    transform.SetLocalPosition(place.localPosition);
+  }
+}
+
+void ModifyScreenRate::RecordScrollStart() {
   conPosX = TruncatedX(objContent);
   barPosX = TruncatedX(smallScroll);
 }
 
+// The screen's size changed: the header is fitted from its own layout, and the starting places
+// are those of the unscrolled content and indicator on the new screen; the content keeps its
+// scroll, and the next indicator update follows it. The scene's canvases and the list's track,
+// made before this component, have followed the new size in this frame's updates already.
+void ModifyScreenRate::Refit() {
+  for (const Place& place : _header) {
+    Restore(place);
+  }
+  FitHeader();
+  Place scrolled = Record(objContent);
+  Restore(_content);
+  Restore(_indicator);
+  RecordScrollStart();
+  Restore(scrolled);
+}
+
 void ModifyScreenRate::FitHeader() {
-  float aspect = static_cast<float>(engine::Screen::width()) / static_cast<float>(engine::Screen::height());
+  _fittedFor = ScreenSize();
+  float aspect = _fittedFor.x / _fittedFor.y;
   if (!(aspect > kBaseAspect)) {
     return;
   }
@@ -128,6 +185,9 @@ void ModifyScreenRate::LabelEntry(int32_t number, engine::SceneObject& entry) {
 }
 
 void ModifyScreenRate::Update() {
+  if (ScreenSize() != _fittedFor) {
+    Refit();
+  }
   engine::SceneObject* indicator = smallScroll.get();
   if (!indicator || !objContent) {
     return;

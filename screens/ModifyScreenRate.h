@@ -5,7 +5,9 @@
 // At creation it fits the header artwork (a logo and two characters) to screens wider than 5:3,
 // starts the characters' two-frame animation (a change every 0.5 s), labels the entries and
 // records where the content and the scroll indicator start. Every frame the indicator moves
-// 0.43 units right for every unit the content scrolls left.
+// 0.43 units right for every unit the content scrolls left. When the screen's size changes (a
+// window resized), the header is fitted again from its own layout and the content's and the
+// indicator's starting places are taken again, as if the list had been made on that screen.
 //
 // A tap on an entry (OnListClick with its number) records the choice in the app controller
 // (selectListNumber), marks that entry's "play" child and asks the overlay of the layout shown
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
@@ -79,11 +82,30 @@ class ModifyScreenRate : public engine::Behaviour {
   void Update() override;
 
  private:
+  // An object's own place in its parent, kept to lay it out again on another screen.
+  struct Place {
+    engine::Ref<engine::SceneObject> object;
+    engine::Vector3 localPosition;
+    engine::Vector2 anchoredPosition;  // for a UI object, whose layout follows its parent's size
+    engine::Vector3 localScale;
+  };
+
+  static Place Record(const engine::Ref<engine::SceneObject>& object);
+  static void Restore(const Place& place);
   void FitHeader();
+  void RecordScrollStart();
+  void Refit();
+  static engine::Vector2 ScreenSize();
   void LabelEntries();
   void LabelEntry(int32_t number, engine::SceneObject& entry);
   void ShowFrame(int32_t frame);
   engine::Routine AnimateCharacters();
+
+  // Before any fit or scrolling: the header (logo, red, yellow), the content, the indicator.
+  std::array<Place, 3> _header;
+  Place _content;
+  Place _indicator;
+  engine::Vector2 _fittedFor{0, 0};  // screen pixels the list was laid out for last
 
   static inline engine::Ref<ModifyScreenRate> _instance;
 };

@@ -180,4 +180,9 @@ void PlayerVideoComponent::onEndCallFunc() {
   ScreenUtil::SetActive(_playObject, true);
 }
 
+void PlayerVideoComponent::ShowPlaying() {
+  ScreenUtil::SetActive(_playObject, false);
+  ScreenUtil::SetActive(_pauseObject, true);
+}
+
 }  // namespace UXUI

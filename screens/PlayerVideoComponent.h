@@ -5,8 +5,8 @@
 // (full screen) derive from it; the scene finds each by its own type.
 //
 // It observes the VideoPlayerManager only to know whether the episode plays (`_playing`); the
-// events never change the buttons, which change only through onPlay, onExitButClick and
-// onEndCallFunc.
+// events never change the buttons, which change only through onPlay, onExitButClick,
+// onEndCallFunc and ShowPlaying.
 //
 // Guarded handlers (onPlay, OnForward, OnBackward, onFullScreen) do nothing while the
 // sibling-app popup, an episode change or the exit question is open (VideoPlayerBackground).
@@ -77,6 +77,9 @@ class PlayerVideoComponent : public engine::Behaviour, public UXManager::VideoPl
   void onExitButClick();
   // From the overlay at the end of an episode: the play button shown, the pause button hidden.
   void onEndCallFunc();
+  // From the overlay when it starts an episode (a list choice or a step), which plays at once:
+  // the pause button shown, the play button hidden, whatever an end or a pause left up.
+  void ShowPlaying();
 
   // The guard flags of the scene's background, looked up at each call.
   bool getADPopup() const;

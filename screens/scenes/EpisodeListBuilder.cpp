@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "screens/ModifyScreenRate.h"
 #include "screens/scenes/CoverScreenCanvas.h"
 #include "screens/scenes/ListScroller.h"
 #include "screens/scenes/SceneArt.h"
+#include "screens/scenes/ScrollTrackFit.h"
 
 namespace UXUI {
 
@@ -126,6 +128,9 @@ void EpisodeListBuilder::BuildCard(ListObjects& list, int32_t number) {
 void EpisodeListBuilder::BuildIndicator(ListObjects& list) {
   engine::Vector2 size{TrackWidth(CoverScreenCanvas::CurrentReference().x), SceneArt::SizeOf("scroll_track").y};
   engine::Image& track = _ui.Picture("ScrollTrack", *list.root, Box::Anchored({0.5f, 0}, {0, 180}, size), "scroll_track");
+  if (engine::Canvas* canvas = engine::Canvas::Of(*list.root)) {
+    canvas->sceneObject().AddComponent<ScrollTrackFit>().track = track.rectTransform();
+  }
   Box thumb;
   thumb.anchorMin = thumb.anchorMax = {0, 0.5f};
   thumb.position = {kThumbStart, 0};

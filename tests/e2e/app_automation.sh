@@ -1,36 +1,14 @@
 #!/usr/bin/env bash
 # The real app, headless: the window and clock options, automation scripts on the empty first
 # scene (exit codes, log lines, a screenshot of the asked size), and an installed tree that
-# finds its resources and carries the desktop entry.
+# finds its resources and carries the desktop entry and its icon.
 # Usage: app_automation.sh PATH_TO_TOVIKMOOR BUILD_DIR
 set -u
 app=$(realpath "$1")
 build=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-
-pass() { echo "ok   $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-
-expect() {  # expect NAME CODE PATTERN -- command...
-  local name=$1 code=$2 pattern=$3
-  shift 4
-  local out rc
-  out=$("$@" 2>&1)
-  rc=$?
-  if [ "$rc" -ne "$code" ] || ! grep -q -- "$pattern" <<<"$out"; then
-    fail "$name: exit $rc (wanted $code), output:"
-    sed 's/^/    /' <<<"$out"
-  else
-    pass "$name"
-  fi
-}
-
-png_size() {  # the width and height in a PNG's header
-  od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216 + $2*65536 + $3*256 + $4 "x" $5*16777216 + $6*65536 + $7*256 + $8 }'
-}
+. "$(dirname "$0")/lib.sh"
 
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 cd "$work"
@@ -81,9 +59,10 @@ if cmake --install "$build" --prefix "$prefix" >install.log 2>&1; then
   else
     fail "desktop-entry: $(cat "$entry" 2>&1)"
   fi
+  icon="$prefix/share/icons/hicolor/256x256/apps/tovikmoor.png"
+  if [ "$(png_size "$icon" 2>/dev/null)" = "256x256" ]; then pass icon; else fail "icon: no 256x256 PNG at $icon"; fi
 else
   fail "install: $(cat install.log)"
 fi
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

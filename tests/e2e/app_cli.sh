@@ -5,24 +5,7 @@ set -u
 app=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-
-expect() {  # expect NAME CODE PATTERN -- command...
-  local name=$1 code=$2 pattern=$3
-  shift 4
-  local out rc
-  out=$("$@" 2>&1)
-  rc=$?
-  if [ "$rc" -ne "$code" ] || ! grep -q -- "$pattern" <<<"$out"; then
-    echo "FAIL $name: exit $rc (wanted $code), output:"
-    sed 's/^/    /' <<<"$out"
-    failures=$((failures + 1))
-  else
-    echo "ok   $name"
-    passes=$((passes + 1))
-  fi
-}
+. "$(dirname "$0")/lib.sh"
 
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 echo '{"http_timeout": "soon"}' >"$work/bad-type.json"
@@ -39,11 +22,8 @@ printf 'frames 3\nquit\n' >"$work/quit.txt"
 expect clean-run 0 "first scene: LogoScene_1" -- "$app" --headless --config "$work/good.json" \
   --data-dir "$work/data-dir" --resources "$work" --log "$work/app.log" --script "$work/quit.txt"
 if grep -q '^\[info\] first scene: LogoScene_1' "$work/app.log"; then
-  echo "ok   log-file"
-  passes=$((passes + 1))
+  pass log-file
 else
-  echo "FAIL log-file: $(cat "$work/app.log" 2>/dev/null)"
-  failures=$((failures + 1))
+  fail "log-file: $(cat "$work/app.log" 2>/dev/null)"
 fi
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -8,13 +8,7 @@ app=$1
 work=$(mktemp -d)
 server_pid=
 trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-passes=0
-check() {  # check NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then echo "ok   $name"; passes=$((passes + 1)); else echo "FAIL $name"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/lib.sh"
 
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/key.pem" \
   -out "$work/cert.pem" -days 1 -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" 2>/dev/null
@@ -64,5 +58,4 @@ check first-launch-nation-code grep -qx '/sendnationcode application/json applic
 check second-launch-app-start grep -qx '/sendappid application/json application/json {"os":"A","category":"3","appId":"2"}' "$work/posts.log"
 check one-report-each [ "$(wc -l <"$work/posts.log")" -eq 2 ]
 check launch-flag-stored grep -q '"app_start": 1' "$work/data/prefs.json"
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -185,10 +185,14 @@ TEST_F(PlaySceneTest, ThePopupsAnswerTheirButtons) {
 
 class WidePlaySceneTest : public SceneTest {
  protected:
-  WidePlaySceneTest() : SceneTest(2160, 1080) { Load("PlayScene"); }
+  WidePlaySceneTest() : SceneTest(2160, 1080) {}
+
+  // The list on a 2160 x 1080 screen: the header fitted above the row, the row and the
+  // background reaching the screen's edges.
+  void ExpectListFitsTheWideScreen();
 };
 
-TEST_F(WidePlaySceneTest, TheHeaderFitsAboveTheRowOnAWidePhone) {
+void WidePlaySceneTest::ExpectListFitsTheWideScreen() {
   float cardsTop = 0;
   for (int number = 0; number < 15; ++number) {
     cardsTop = std::max(cardsTop, ScreenRect(Obj("Entry_" + std::to_string(number))).yMax());
@@ -218,7 +222,28 @@ TEST_F(WidePlaySceneTest, TheHeaderFitsAboveTheRowOnAWidePhone) {
   EXPECT_NEAR(row.xMin(), 0, 0.5f);
   EXPECT_NEAR(row.xMax(), 2160, 0.5f);
   float travel = 0.43f * (UXUI::EpisodeListBuilder::kRowWidth - 2160);
-  EXPECT_NEAR(ScreenRect(Obj("ScrollTrack")).width, travel + ScreenRect(Obj("ScrollThumb")).width, 0.5f);
+  engine::Rect track = ScreenRect(Obj("ScrollTrack"));
+  engine::Rect thumb = ScreenRect(Obj("ScrollThumb"));
+  EXPECT_NEAR(track.width, travel + thumb.width, 0.5f);
+  EXPECT_NEAR(thumb.center().x - track.xMin(), UXUI::EpisodeListBuilder::kThumbStart, 1) << "the row is not scrolled";
+}
+
+TEST_F(WidePlaySceneTest, TheHeaderFitsAboveTheRowOnAWidePhone) {
+  Load("PlayScene");
+  ExpectListFitsTheWideScreen();
+}
+
+// Made on a 16:9 window that is then resized to the phone's shape: the list is laid out again
+// as if it had been made on the wide screen.
+TEST_F(WidePlaySceneTest, AWindowResizedToAWidePhoneFitsTheListAgain) {
+  graphics.reset();
+  graphics = engine::Graphics::Create({.width = 1920, .height = 1080, .backend = engine::GraphicsBackend::Headless});
+  Load("PlayScene");
+  ASSERT_NEAR(Obj("logo").transform().localScale().x, 1.0f, 1e-5);
+  graphics.reset();
+  graphics = engine::Graphics::Create({.width = 2160, .height = 1080, .backend = engine::GraphicsBackend::Headless});
+  Frame();
+  ExpectListFitsTheWideScreen();
 }
 
 }  // namespace

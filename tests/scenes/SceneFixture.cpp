@@ -208,10 +208,10 @@ void SceneTest::Click(const std::string& handler, const std::optional<std::strin
   Frame({Pointer(engine::PointerEvent::Kind::Down, at), Pointer(engine::PointerEvent::Kind::Up, at)});
 }
 
-void SceneTest::BackKey() {
+void SceneTest::Key(engine::KeyCode key) {
   for (bool down : {true, false}) {
     engine::Input::BeginFrame();
-    engine::Input::SetKey(engine::KeyCode::Escape, down);
+    engine::Input::SetKey(key, down);
     _fed = true;
     runtime.Step(kFrame);
   }

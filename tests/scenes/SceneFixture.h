@@ -69,8 +69,10 @@ class SceneTest : public ::testing::Test {
   // Presses and releases the pointer on the centre of the shown, interactable button bound to
   // `handler` (with `argument`, or any); checks first that the pointer reaches it there.
   void Click(const std::string& handler, const std::optional<std::string>& argument = std::nullopt);
-  // The back key pressed in one frame and released in the next.
-  void BackKey();
+  // `key` pressed in one frame and released in the next.
+  void Key(engine::KeyCode key);
+  // The back key (Escape) pressed in one frame and released in the next.
+  void BackKey() { Key(engine::KeyCode::Escape); }
   // A press at `from`, moves of `step` pixels per frame until `to`, a release there.
   void Drag(engine::Vector2 from, engine::Vector2 to, float step = 40);
 

@@ -67,7 +67,7 @@ TEST_F(BackgroundTest, TheBackKeyInFullScreenKeepsTheLayoutForTheNextChoice) {
   EXPECT_TRUE(ads->bCurScreen);
 }
 
-TEST_F(BackgroundTest, TheEndOfAnEpisodeReturnsToTheListWithThePlayButtonInEitherLayout) {
+TEST_F(BackgroundTest, TheEndOfAnEpisodeReturnsToTheListWithThePlayButtonAndTheNextChoicePlaysWithPause) {
   BuildPlayScene();
   for (bool full : {false, true}) {
     std::string suffix = full ? "Full" : "";
@@ -83,8 +83,15 @@ TEST_F(BackgroundTest, TheEndOfAnEpisodeReturnsToTheListWithThePlayButtonInEithe
     EXPECT_TRUE(Shown("Play" + suffix)) << suffix;
     EXPECT_FALSE(Shown("Pause" + suffix)) << suffix;
     EXPECT_FALSE(full ? videoFull->playing() : video->playing()) << "VideoPlayerDone came first";
+
+    // The next choice plays at once: its button is pause, not the play button the end left up.
+    list->OnListClick(3);
+    EXPECT_FALSE(Shown("Play" + suffix)) << suffix;
+    EXPECT_TRUE(Shown("Pause" + suffix)) << suffix;
+    ASSERT_TRUE(WaitUntilPlaying());
+    EXPECT_TRUE(Manager().IsPlaying()) << suffix;
   }
-  EXPECT_TRUE(Shown("Play")) << "the windowed buttons were left alone in full screen";
+  EXPECT_TRUE(Shown("Pause")) << "the windowed buttons were left alone in full screen";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -64,6 +65,12 @@ struct ListScreen {
   engine::Text& Child(int number, const char* name) {
     return *list->objList[static_cast<size_t>(number)]->transform().Find(name)->GetComponent<engine::Text>();
   }
+  // The screen becomes `width` x `height` pixels; one frame sees it.
+  void Resize(int width, int height) {
+    graphics.reset();
+    graphics = engine::Graphics::Create({.width = width, .height = height, .backend = engine::GraphicsBackend::Headless});
+    runtime.Step(0.1);
+  }
   static std::string SpriteOf(const engine::Ref<engine::Image>& image) {
     return image->sprite() ? image->sprite()->name : "";
   }
@@ -73,29 +80,48 @@ struct ListScreen {
   UXUI::ModifyScreenRate* list = nullptr;
 };
 
+struct HeaderCase {
+  int width, height;
+  float scale;                // 0.5: untouched
+  float logoX, sideX, dropY;  // moves in world units; the red character moves -sideX
+};
+
+constexpr HeaderCase kHeaderCases[] = {{2160, 1080, 0.8f, -20, 20, -80}, {2340, 1080, 0.72f, -28, 30, -90},
+                                       {1920, 1080, 1, 0, 0, 0},          {1280, 800, 0.5f, 0, 0, 0},
+                                       {2000, 1200, 0.5f, 0, 0, 0}};
+
+void ExpectHeaderFitted(const ListScreen& screen, const HeaderCase& c, const std::string& when) {
+  auto& logo = screen.list->logo->transform();
+  auto& red = screen.list->red->transform();
+  auto& yellow = screen.list->yellow->transform();
+  for (auto* header : {&logo, &red, &yellow}) {
+    EXPECT_FLOAT_EQ(header->localScale().x, c.scale) << when;
+    EXPECT_FLOAT_EQ(header->localScale().y, c.scale) << when;
+    EXPECT_FLOAT_EQ(header->position().z, kHeaderAt.z) << when;
+    EXPECT_NEAR(header->position().y - kHeaderAt.y, c.dropY, 1e-3) << when;
+  }
+  EXPECT_NEAR(logo.position().x - kHeaderAt.x, c.logoX, 1e-3) << when;
+  EXPECT_NEAR(red.position().x - kHeaderAt.x, -c.sideX, 1e-3) << when;
+  EXPECT_NEAR(yellow.position().x - kHeaderAt.x, c.sideX, 1e-3) << when;
+}
+
+std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
 TEST(ListScreenTest, TheHeaderShrinksDropsAndSpreadsOnWideScreensOnly) {
-  struct Case {
-    int width, height;
-    float scale;                  // 0.5: untouched
-    float logoX, sideX, dropY;    // moves in world units; the red character moves -sideX
-  };
-  for (const Case& c : {Case{2160, 1080, 0.8f, -20, 20, -80}, Case{2340, 1080, 0.72f, -28, 30, -90},
-                        Case{1920, 1080, 1, 0, 0, 0}, Case{1280, 800, 0.5f, 0, 0, 0}, Case{2000, 1200, 0.5f, 0, 0, 0}}) {
+  for (const HeaderCase& c : kHeaderCases) {
     ListScreen screen(c.width, c.height);
-    std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-    auto& logo = screen.list->logo->transform();
-    auto& red = screen.list->red->transform();
-    auto& yellow = screen.list->yellow->transform();
-    for (auto* header : {&logo, &red, &yellow}) {
-      EXPECT_FLOAT_EQ(header->localScale().x, c.scale) << size;
-      EXPECT_FLOAT_EQ(header->localScale().y, c.scale) << size;
-      EXPECT_FLOAT_EQ(header->position().z, kHeaderAt.z) << size;
-    }
-    EXPECT_NEAR(logo.position().x - kHeaderAt.x, c.logoX, 1e-3) << size;
-    EXPECT_NEAR(red.position().x - kHeaderAt.x, -c.sideX, 1e-3) << size;
-    EXPECT_NEAR(yellow.position().x - kHeaderAt.x, c.sideX, 1e-3) << size;
-    for (auto* header : {&logo, &red, &yellow}) {
-      EXPECT_NEAR(header->position().y - kHeaderAt.y, c.dropY, 1e-3) << size;
+    ExpectHeaderFitted(screen, c, SizeText(c.width, c.height));
+  }
+}
+
+// A window resized after the list was made: the header is fitted to the new size from its own
+// layout, not on top of the fit for the old one.
+TEST(ListScreenTest, AResizedScreenFitsTheHeaderAgainAsIfMadeOnIt) {
+  for (const HeaderCase& c : kHeaderCases) {
+    for (auto [width, height] : {std::pair{2340, 1080}, std::pair{1280, 800}}) {
+      ListScreen screen(width, height);
+      screen.Resize(c.width, c.height);
+      ExpectHeaderFitted(screen, c, SizeText(width, height) + " resized to " + SizeText(c.width, c.height));
     }
   }
 }

@@ -108,6 +108,21 @@ TEST_F(OverlayTest, PreviousAndNextWrapAroundTheEpisodesWithClipAndTitleTogether
   }
 }
 
+TEST_F(OverlayTest, AStepFromAPausedEpisodePlaysTheNewOneWithThePauseButton) {
+  BuildPlayScene();
+  list->OnListClick(3);
+  ASSERT_TRUE(WaitUntilPlaying());
+  video->onPlay(false);
+  ASSERT_TRUE(Shown("Play"));
+  ASSERT_FALSE(UXManager::VideoPlayerManager::Instance()->IsPlaying());
+
+  overlay->OnNextButton();
+  ASSERT_TRUE(WaitUntilPlaying());
+  EXPECT_EQ(PlayingClip(), "Sample/tovik_4");
+  EXPECT_FALSE(Shown("Play"));
+  EXPECT_TRUE(Shown("Pause"));
+}
+
 TEST_F(OverlayTest, NextAtTheLastEpisodeOffersTheMissingSiblingAppAndHoldsTheGuardsUntilNo) {
   BuildPlayScene();
   list->OnListClick(13);

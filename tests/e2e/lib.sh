@@ -1,0 +1,41 @@
+# Shared by the end-to-end shell tests: counted results and a few ways to check a command.
+# Source it after `set -u`; end the test with `finish`, whose status is the test's.
+
+failures=0
+passes=0
+
+pass() { echo "ok   $1"; passes=$((passes + 1)); }
+fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+
+# check NAME COMMAND...: passes when the command succeeds.
+check() {
+  local name=$1
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+# expect NAME CODE PATTERN -- COMMAND...: the command exits with CODE and its output (stdout
+# and stderr) holds PATTERN (grep); else the output is shown.
+expect() {
+  local name=$1 code=$2 pattern=$3
+  shift 4
+  local out rc
+  out=$("$@" 2>&1)
+  rc=$?
+  if [ "$rc" -ne "$code" ] || ! grep -q -- "$pattern" <<<"$out"; then
+    fail "$name: exit $rc (wanted $code), output:"
+    sed 's/^/    /' <<<"$out"
+  else
+    pass "$name"
+  fi
+}
+
+# png_size FILE: the width and height in a PNG's header, as WIDTHxHEIGHT.
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216 + $2*65536 + $3*256 + $4 "x" $5*16777216 + $6*65536 + $7*256 + $8 }'
+}
+
+finish() {
+  echo "$passes passed, $failures failed"
+  [ "$failures" -eq 0 ]
+}
