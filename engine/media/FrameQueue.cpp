@@ -1,5 +1,7 @@
 #include "engine/media/FrameQueue.h"
 
+#include <algorithm>
+
 namespace engine {
 
 FrameQueue::FrameQueue(size_t capacity) : _capacity(capacity) {}
@@ -7,9 +9,13 @@ FrameQueue::FrameQueue(size_t capacity) : _capacity(capacity) {}
 bool FrameQueue::Push(DecodedFrame frame) {
   {
     std::unique_lock lock(_mutex);
-    _changed.wait(lock, [&] { return _aborted || _items.size() < _capacity; });
+    auto stale = [&] { return frame.serial < _oldestSerial; };
+    _changed.wait(lock, [&] { return _aborted || stale() || _items.size() < _capacity; });
     if (_aborted) {
       return false;
+    }
+    if (stale()) {
+      return true;  // freed outside the lock, with `frame`
     }
     _items.push_back(std::move(frame));
   }
@@ -40,11 +46,12 @@ DecodedFrame FrameQueue::Pop() {
   return item;
 }
 
-void FrameQueue::Clear() {
+void FrameQueue::Clear(int serial) {
   std::deque<DecodedFrame> dropped;
   {
     std::lock_guard lock(_mutex);
     dropped.swap(_items);
+    _oldestSerial = std::max(_oldestSerial, serial);
   }
   _changed.notify_all();
 }

@@ -54,7 +54,7 @@ void PlaybackSession::Start() {
 
 void PlaybackSession::Seek(double seconds, int serial) {
   _serial = serial;
-  _frames.Clear();
+  _frames.Clear(serial);
   {
     std::lock_guard lock(_seekMutex);
     _seek = SeekRequest{seconds, seconds, serial};
@@ -110,7 +110,7 @@ Result<void> PlaybackSession::StartDecoders() {
       [this](int serial) { Report({SessionEvent::Kind::FramesReady, {}, false, serial, {}}); },
       [this](int serial, double target, double position) { SeekEarlier(serial, target, position); }};
   _video = std::make_unique<VideoDecoder>(_videoPackets, _frames, std::move(codec).value(), timing,
-                                          std::move(callbacks));
+                                          std::move(callbacks), _serial);
   if (_output && _input->audioStream() >= 0) {
     StartAudio(*_output);
   }

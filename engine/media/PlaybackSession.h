@@ -11,8 +11,10 @@
 // a blocking open or read), aborts every queue so that every waiter wakes, and joins the demux
 // thread. Nothing of a session runs after its destructor returns.
 //
-// A seek bumps the serial: the demux thread flushes both packet queues with the new serial and
-// the seek target; items and frames of older serials are dropped where they are found.
+// A seek bumps the serial: the frame queue refuses pictures of older serials from then on, the
+// video decoder stops decoding the old position as soon as it sees the new serial, and the
+// demux thread flushes both packet queues with the new serial and the seek target; items of
+// older serials are dropped where they are found.
 //
 // Events (opened, the first frames of a serial, errors) go to the sink on worker threads.
 // Methods are for the main thread unless marked otherwise.

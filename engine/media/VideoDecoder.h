@@ -9,8 +9,18 @@
 // decoded from there: the decoder asks for the seek again from further back and ignores
 // everything until it comes. At an End marker it drains the codec and pushes an end marker.
 //
+// During a seek's run-up the codec skips the pictures that no other picture refers to.
+//
+// A seek reaches the decoder twice: at once through the newest serial asked for, and later as
+// the Flush marker, once the demuxer has moved. In between it decodes nothing: it drops what
+// the codec still gives, skips the packets of the old serial unread, and flushes the codec
+// right away, so that the codec's threads have settled by the time the Flush and the first
+// packets of the seek arrive.
+//
 // Internal to engine/media. Run() on the decoder thread; nothing else is called meanwhile.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include "engine/media/FfmpegSupport.h"
@@ -39,8 +49,10 @@ class VideoDecoder {
     // The seek of `serial` to `target` from `position` seconds missed its target.
     std::function<void(int serial, double target, double position)> seekEarlier;
   };
-  // The callbacks run on the decoder thread.
-  VideoDecoder(PacketQueue& packets, FrameQueue& frames, CodecContextPtr codec, Stream stream, Callbacks callbacks);
+  // The callbacks run on the decoder thread. `newestSerial` is the newest serial asked for (by
+  // a seek on another thread); it outlives the decoder.
+  VideoDecoder(PacketQueue& packets, FrameQueue& frames, CodecContextPtr codec, Stream stream, Callbacks callbacks,
+               const std::atomic<int>& newestSerial);
   ~VideoDecoder();
 
   // Decodes until the queues are aborted.
@@ -48,8 +60,12 @@ class VideoDecoder {
 
  private:
   bool Handle(PacketItem& item);
+  bool Superseded() const;
+  void FlushCodec();
   void StartSerial(const PacketItem& flush);
   void Send(const AVPacket* packet);
+  double TimeOf(int64_t timestamp) const;  // seconds since the start of the video
+  int64_t IndexAt(double seconds) const;   // frame number
   bool ReceiveAll();
   bool Queue(FramePtr frame);
   bool QueueEnd();
@@ -60,6 +76,7 @@ class VideoDecoder {
   CodecContextPtr _codec;
   Stream _stream;
   Callbacks _callbacks;
+  const std::atomic<int>& _newestSerial;
   FramePtr _decoded;
   int _serial = 0;
   int64_t _firstIndex = 0;   // frames before this one are the seek's run-up
@@ -69,6 +86,7 @@ class VideoDecoder {
   double _nextTime = 0;      // seconds, for frames without a timestamp
   int _lastError = 0;
   bool _announced = false;   // an item of _serial was queued
+  bool _flushed = true;      // the codec holds nothing: no packet sent since its last flush
 };
 
 }  // namespace engine
