@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -284,8 +286,8 @@ uint64_t PhysicalMemoryBytes() {
                                    : UINT64_MAX;
 }
 
-// Size of an opened regular file that one array can hold; anything else throws.
-size_t ReadableSize(const OpenFile& file) {
+// Size of an opened regular file; anything else throws.
+uint64_t RegularFileSize(const OpenFile& file) {
   struct stat info {};
   if (::fstat(file.Fd(), &info) != 0) {
     ThrowErrno("cannot stat file", file.Path());
@@ -295,7 +297,12 @@ size_t ReadableSize(const OpenFile& file) {
     throw fs::filesystem_error("not a regular file", file.Path(),
                                std::make_error_code(std::errc::invalid_argument));
   }
-  auto size = static_cast<uint64_t>(info.st_size);
+  return static_cast<uint64_t>(info.st_size);
+}
+
+// Size of an opened regular file that one array can hold; anything else throws.
+size_t ReadableSize(const OpenFile& file) {
+  uint64_t size = RegularFileSize(file);
   if (size > PhysicalMemoryBytes()) {
     // Refused up front: allocating it would fail late or get the process killed.
     throw fs::filesystem_error("file of " + std::to_string(size) + " bytes is larger than memory",
@@ -399,19 +406,141 @@ void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {
   file.Close();
 }
 
-// The whole file in one buffer (std::vector<uint8_t> or std::string), read under an exclusive
-// lock so that a file another handle holds is refused rather than read half-written.
-template <class Buffer>
-Buffer ReadFile(const fs::path& path) {
-  OpenFile file(path, O_RDWR | O_CLOEXEC);
-  if (::flock(file.Fd(), LOCK_EX | LOCK_NB) != 0) {
+// Opens a file to read it whole, under an exclusive lock so that a file another handle holds is
+// refused rather than read half-written.
+void OpenToRead(std::optional<OpenFile>& file, const fs::path& path) {
+  file.emplace(path, O_RDWR | O_CLOEXEC);
+  if (::flock(file->Fd(), LOCK_EX | LOCK_NB) != 0) {
     ThrowErrno("file is in use", path);
   }
+}
+
+// The whole file in one buffer (std::vector<uint8_t> or std::string).
+template <class Buffer>
+Buffer ReadFile(const fs::path& path) {
+  std::optional<OpenFile> opened;
+  OpenToRead(opened, path);
+  OpenFile& file = *opened;
   auto buffer = MakeBuffer<Buffer>(ReadableSize(file));
   auto* bytes = reinterpret_cast<uint8_t*>(buffer.data());
   buffer.resize(ReadAll(file, {bytes, buffer.size()}));
   file.Close();
   return buffer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copying the end of a file
+
+// Bytes asked of one copy_file_range call: large enough that the calls cost nothing beside the
+// copying, small enough that each returns soon.
+constexpr size_t kKernelCopyChunk = size_t{64} << 20;
+// The one buffer (bytes) of a copy through this process.
+constexpr size_t kCopyBuffer = size_t{8} << 20;
+// Threads, the caller's included, that copy a large file, each its own slice. From 512 bytes
+// into a 1 GiB file, one thread copied in 0.46-0.50 s here and two in 0.41-0.44 s (cp of the
+// whole file: 0.38-0.42 s); three or four added nothing.
+constexpr unsigned kCopyThreads = 2;
+
+// pwrite(2) may take fewer bytes than offered; loops until all are written at `at`. When the disk
+// or quota is full, waitForSpace() may free space (true) for one more try.
+template <class WaitForSpace>
+void WriteAllAt(const OpenFile& file, std::span<const uint8_t> bytes, size_t at, const WaitForSpace& waitForSpace) {
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(file.Fd(), bytes.data(), bytes.size(), static_cast<off_t>(at));
+    if (n < 0) {
+      if (errno == EINTR || ((errno == ENOSPC || errno == EDQUOT) && waitForSpace())) {
+        continue;
+      }
+      ThrowErrno("cannot write file", file.Path());
+    }
+    bytes = bytes.subspan(static_cast<size_t>(n));
+    at += static_cast<size_t>(n);
+  }
+}
+
+// Reads and writes through one buffer, `length` bytes from `offset` in `from` to `at` in `to`:
+// for files between which the kernel does not copy, and to tell a read failure from a write
+// failure. Returns the bytes copied, fewer only where the source ended.
+template <class WaitForSpace>
+size_t CopyThroughBuffer(const OpenFile& from, size_t offset, size_t length, const OpenFile& to, size_t at,
+                         const WaitForSpace& waitForSpace) {
+  std::vector<uint8_t> buffer(std::min(length, kCopyBuffer));
+  size_t copied = 0;
+  while (copied < length) {
+    size_t wanted = std::min(length - copied, buffer.size());
+    size_t got = ReadAt(from, {buffer.data(), wanted}, offset + copied);
+    WriteAllAt(to, {buffer.data(), got}, at + copied, waitForSpace);
+    copied += got;
+    if (got < wanted) {
+      break;  // the source shrank meanwhile
+    }
+  }
+  return copied;
+}
+
+// Copies `length` bytes from `offset` in `from` to `at` in `to`; returns the bytes copied, fewer
+// only where the source ended. The kernel copies from page cache to page cache without a trip
+// through this process; when it stops short (the source ended early, the kernel does not copy
+// between these files, or a real failure) the buffered copy goes on from there and finds out
+// which.
+template <class WaitForSpace>
+size_t CopyRange(const OpenFile& from, size_t offset, size_t length, const OpenFile& to, size_t at,
+                 const WaitForSpace& waitForSpace) {
+  auto in = static_cast<off_t>(offset);
+  auto out = static_cast<off_t>(at);
+  size_t copied = 0;
+  while (copied < length) {
+    ssize_t n = ::copy_file_range(from.Fd(), &in, to.Fd(), &out, std::min(length - copied, kKernelCopyChunk), 0);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    copied += static_cast<size_t>(n);
+  }
+  if (copied < length) {
+    copied += CopyThroughBuffer(from, offset + copied, length - copied, to, at + copied, waitForSpace);
+  }
+  return copied;
+}
+
+// The bytes of the opened `from` after `offset` (up to `size`, its length) into a fresh file at
+// `to`, made as WriteFile makes it; a large file in slices on a few threads (ForEachSlice).
+void CopyInto(const OpenFile& from, uint64_t offset, uint64_t size, const fs::path& to) {
+  PrepareFolder(to);
+  OldFileRemoval removal(to);
+  OpenFile file(to, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC);
+  auto length = static_cast<size_t>(size - offset);
+  if (length > 0) {
+    ::fallocate(file.Fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));  // a hint, as in WriteFile
+  }
+  std::mutex removalLock;  // the old file's release is waited for by whichever slice needs it
+  std::array<size_t, kMaxSlices> ends{};  // bytes from the start up to a slice's last byte copied
+  std::array<bool, kMaxSlices> complete{};
+  complete.fill(true);
+  ForEachSlice(length, kCopyThreads, [&](unsigned index, Slice slice) {
+    bool retried = false;  // a full disk gets one more try per slice, once the old file is freed
+    auto waitForSpace = [&] {
+      if (std::exchange(retried, true)) {
+        return false;
+      }
+      std::lock_guard guard(removalLock);
+      removal.Finish();
+      return true;
+    };
+    size_t wanted = slice.end - slice.begin;
+    size_t copied = CopyRange(from, static_cast<size_t>(offset) + slice.begin, wanted, file, slice.begin, waitForSpace);
+    ends[index] = slice.begin + copied;
+    complete[index] = copied == wanted;
+  });
+  // A source that shrank meanwhile ends the copy where a sequential one would have stopped.
+  auto shortSlice = std::find(complete.begin(), complete.end(), false);
+  if (shortSlice != complete.end() &&
+      ::ftruncate(file.Fd(), static_cast<off_t>(ends[static_cast<size_t>(shortSlice - complete.begin())])) != 0) {
+    ThrowErrno("cannot write file", to);
+  }
+  file.Close();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -569,6 +698,38 @@ std::optional<std::string> FileUtil::ReadString(const std::string& filePath) {
     Guarded([&] { text = DecodeUtf8(ReadFile<std::string>(filePath)); });
   }
   return text;
+}
+
+CopyOutcome FileUtil::CopyFrom(const std::string& fromPath, int64_t offset, const std::string& toPath) {
+  if (!IsExistingFile(fromPath)) {
+    return CopyOutcome::Missing;
+  }
+  std::optional<OpenFile> source;
+  uint64_t size = 0;
+  bool opened = Guarded([&] {
+    if (offset < 0) {
+      throw std::out_of_range("offset " + std::to_string(offset) + " is before the start of " + fromPath);
+    }
+    OpenToRead(source, fromPath);
+    size = RegularFileSize(*source);
+  });
+  if (!opened) {
+    return CopyOutcome::ReadFailed;
+  }
+  if (size < static_cast<uint64_t>(offset)) {
+    return CopyOutcome::TooShort;
+  }
+  try {
+    CopyInto(*source, static_cast<uint64_t>(offset), size, toPath);
+    return CopyOutcome::Copied;
+  } catch (const fs::filesystem_error& error) {
+    // Every failure names the file it happened on: the source's are read failures.
+    engine::Log::Exception(error);
+    return error.path1() == fs::path(fromPath) ? CopyOutcome::ReadFailed : CopyOutcome::WriteFailed;
+  } catch (...) {
+    engine::Log::Exception(std::current_exception());
+    return CopyOutcome::WriteFailed;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,13 +1,13 @@
 #pragma once
 // File operations on the local file system: save bytes or text (dropping leading bytes), read a
-// whole file as bytes or text, do either on a thread-pool worker with a callback, make folders,
-// copy or move a file or the files of a folder. Stateless; every function here may be called
-// from any thread.
+// whole file as bytes or text, do either on a thread-pool worker with a callback, copy a file
+// from a given byte on into another, make folders, copy or move a file or the files of a
+// folder. Stateless; every function here may be called from any thread.
 //
-// Saves and reads do not throw (the folder step of the immediate Save aside): a failure is logged
-// with engine::Log::Exception and reported as false or none. A missing file is not a failure of
-// a read and logs nothing. Making folders, copying and moving throw
-// std::filesystem::filesystem_error, as does that folder step.
+// Saves, reads and CopyFrom do not throw (the folder step of the immediate Save aside): a
+// failure is logged with engine::Log::Exception and reported as false, none or a CopyOutcome. A
+// missing file is not a failure of a read and logs nothing. Making folders, copying and moving
+// throw std::filesystem::filesystem_error, as does that folder step.
 //
 // Open modes decide what two concurrent operations on one file do (no mutex orders them):
 // a save opens with create/truncate and lets others read meanwhile; a read opens read-write and
@@ -18,6 +18,10 @@
 // pool, all joined before the call returns: a read pre-faults its one array and fills it in
 // slices on up to 8 threads (no more than the CPUs the process may run on), and a save that
 // replaces such a file frees the old one on one thread while the new one is written.
+//
+// CopyFrom copies the end of a file into another without holding it in memory: the kernel
+// copies between the two files (copy_file_range), and where it cannot, one buffer of 8 MiB
+// carries the bytes through. Its memory does not grow with the file.
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +32,15 @@
 #include <vector>
 
 namespace UXUtil {
+
+// What CopyFrom did.
+enum class CopyOutcome {
+  Copied,       // every byte from the offset on is in the destination, which is closed
+  Missing,      // no file at the source path (not logged); nothing written
+  TooShort,     // the source is shorter than the offset (not logged); nothing written
+  ReadFailed,   // the source could not be opened, locked or read (logged)
+  WriteFailed,  // the destination could not be made, written or closed (logged)
+};
 
 class FileUtil {
  public:
@@ -50,6 +63,13 @@ class FileUtil {
   // The file decoded as UTF-8: a leading byte-order mark stays as U+FEFF and each
   // invalid sequence becomes U+FFFD. None as for ReadBytes.
   static std::optional<std::string> ReadString(const std::string& filePath);
+  // Writes the bytes of `fromPath` from byte `offset` to its end into `toPath`, as a Save of
+  // the whole file read by ReadBytes would, without the array: the source is opened and locked
+  // as a read, the destination replaced, its folders made and written as a save. A source that
+  // shrinks meanwhile is copied up to its new end; one that grows, up to its length at opening.
+  // After a failure part-way, what was written stays at `toPath`, as after a failed Save. Does
+  // not throw; a negative offset fails as a read.
+  static CopyOutcome CopyFrom(const std::string& fromPath, int64_t offset, const std::string& toPath);
 
   // --- Background forms: return at once; the work and the callback run on a worker of
   // engine::ThreadPool::Shared(), never on the calling thread. The data is taken by value so that

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/ThreadPool.h"
 #include "engine/core/TypeName.h"
 #include "engine/core/World.h"
 #include "engine/media/VideoClip.h"
@@ -83,7 +82,7 @@ struct SRAWManager::Reports {
   }
 };
 
-// One .mpu extraction, carried from the read to the save and the rename on workers.
+// One .mpu extraction, carried from the copy to the rename on a worker.
 struct SRAWManager::Extraction {
   std::shared_ptr<Reports> reports;
   uint64_t play = 0;
@@ -346,30 +345,25 @@ void SRAWManager::PlayVideoBytes(const std::string& filePath, engine::RawImage* 
     PlayVideoContents(_reports, extraction->play, extraction->mp4Path, rawImage);
     return;
   }
-  ReadMpu(std::move(extraction));
+  ExtractMp4(std::move(extraction));
 }
 
 // ---------------------------------------------------------------------------------------------
-// .mpu extraction (workers)
+// .mpu extraction (a worker)
 
-void SRAWManager::ReadMpu(std::shared_ptr<Extraction> extraction) {
-  std::string mpuPath = extraction->mpuPath;
-  UXUtil::FileUtil::ReadBytesAsync(
-      std::move(mpuPath), [extraction](bool read, std::optional<std::vector<uint8_t>> bytes) {
-        if (!read || !bytes || bytes->size() < static_cast<size_t>(VideoPlayerManager::SkipMpuHeader)) {
-          extraction->reports->Loaded(extraction->play, false, "read file failed: " + extraction->mpuPath);
-          return;
-        }
-        SaveMp4(extraction, std::move(*bytes));
-      });
-}
-
-void SRAWManager::SaveMp4(std::shared_ptr<Extraction> extraction, std::vector<uint8_t> bytes) {
-  std::string partPath = extraction->partPath;
-  // The bytes move into the save and are freed when it ends.
-  UXUtil::FileUtil::SaveAsync(
-      std::move(partPath), std::move(bytes),
-      [extraction](bool written) { FinishSave(*extraction, written); }, VideoPlayerManager::SkipMpuHeader);
+void SRAWManager::ExtractMp4(std::shared_ptr<Extraction> extraction) {
+  engine::ThreadPool::Shared().Submit([extraction = std::move(extraction)] {
+    UXUtil::CopyOutcome outcome =
+        UXUtil::FileUtil::CopyFrom(extraction->mpuPath, VideoPlayerManager::SkipMpuHeader, extraction->partPath);
+    bool read = outcome != UXUtil::CopyOutcome::Missing && outcome != UXUtil::CopyOutcome::TooShort &&
+                outcome != UXUtil::CopyOutcome::ReadFailed;
+    if (!read) {
+      RemoveQuietly(extraction->partPath);  // a read that failed part-way has written some of it
+      extraction->reports->Loaded(extraction->play, false, "read file failed: " + extraction->mpuPath);
+      return;
+    }
+    FinishSave(*extraction, outcome == UXUtil::CopyOutcome::Copied);
+  });
 }
 
 void SRAWManager::FinishSave(const Extraction& extraction, bool written) {

@@ -9,11 +9,13 @@
 // it, at the .mpu path with every ".mpu" (in any letter case) replaced by ".mp4", and played from
 // there; the video manager deletes that file as soon as the player has prepared it. The
 // extraction is written under a temporary name and renamed to the MP4 path only once it is
-// complete, so a file found at the MP4 path is always a finished extraction.
+// complete and closed, so a file found at the MP4 path is always a finished extraction. The
+// bytes after the header are copied from file to file in chunks (FileUtil::CopyFrom), never
+// held in memory whole: a .mpu of any size costs no more memory than a small one.
 //
 // Threads: the public operations, the play routine and the observer reactions run on the main
-// thread. The read and save of a .mpu file run on thread-pool workers, and a failure of either is
-// reported from there: a loaded callback must not assume the main thread in that case. Starting
+// thread. The extraction of a .mpu file runs on a thread-pool worker, and its failure (to read
+// the .mpu: "read file failed", to write the MP4: "save file failed") is reported from there: a loaded callback must not assume the main thread in that case. Starting
 // the extracted video goes through MainThreadInvoke. A report that arrives after a newer play has
 // begun (a slow extraction overtaken by the next episode) is dropped, so it can neither reach the
 // newer play's callbacks nor start its own video over the newer one.
@@ -108,9 +110,8 @@ class SRAWManager : public UXCommon::SingletonSceneObject<SRAWManager>, public V
   void OnCallback(bool success, const std::string& message);
   void OnCompletedCallback();
 
-  // The .mpu steps, on workers (see Extraction).
-  static void ReadMpu(std::shared_ptr<Extraction> extraction);
-  static void SaveMp4(std::shared_ptr<Extraction> extraction, std::vector<uint8_t> bytes);
+  // The .mpu steps, on a worker (see Extraction).
+  static void ExtractMp4(std::shared_ptr<Extraction> extraction);
   static void FinishSave(const Extraction& extraction, bool written);
   // Any thread: has the main thread start the MP4 and mark it for removal.
   static void PlayVideoContents(std::shared_ptr<Reports> reports, uint64_t play, std::string saveMp4FilePath,

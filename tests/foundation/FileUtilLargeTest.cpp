@@ -1,10 +1,16 @@
-// FileUtil's large-file paths (sliced parallel reads, deferred release of a replaced file).
+// FileUtil's large-file paths (sliced parallel reads, deferred release of a replaced file) and
+// CopyFrom's chunks, slices and buffer.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "foundation/FileUtil.h"
@@ -63,6 +69,71 @@ TEST(LargeFile, ReplacingALargeFileLeavesAnOpenReaderTheOldContent) {
   ASSERT_TRUE(FileUtil::Save((dir.path() / "sym.mp4").string(), std::string_view("through")));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "sym.mp4"));
   EXPECT_EQ(FileUtil::ReadString((dir.path() / "link.mp4").string()), "through");
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::string bytes(static_cast<size_t>(fs::file_size(path)), '\0');
+  std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// A folder on another file system than the temporary folder, or none. The kernel copies only
+// within one file system here, so a source there goes through CopyFrom's own buffer.
+class OtherFileSystemFolder {
+ public:
+  explicit OtherFileSystemFolder(const fs::path& near) {
+    struct stat here {}, there {};
+    char name[] = "/dev/shm/fileutil-XXXXXX";
+    if (::stat(near.c_str(), &here) == 0 && ::stat("/dev/shm", &there) == 0 && here.st_dev != there.st_dev &&
+        ::mkdtemp(name)) {
+      _path = name;
+    }
+  }
+  ~OtherFileSystemFolder() {
+    std::error_code ignored;
+    if (!_path.empty()) {
+      fs::remove_all(_path, ignored);
+    }
+  }
+  const fs::path& path() const { return _path; }
+
+ private:
+  fs::path _path;
+};
+
+TEST(LargeFile, CopyFromWritesExactlyTheBytesAfterTheOffsetAtChunkAndSliceEdges) {
+  testing_support::TempDir dir;
+  OtherFileSystemFolder other(dir.path());
+  const size_t mib = size_t{1} << 20;
+  const size_t buffer = 8 * mib;  // the copy's own buffer
+  // Below 64 MiB one thread copies; from there on two, each its slice, and past 128 MiB each
+  // slice takes more than one call of the kernel's copy (64 MiB at a time).
+  struct Case {
+    bool otherFileSystem;
+    size_t copied;  // bytes after the 512-byte header
+  };
+  const Case cases[] = {
+      {false, 0}, {false, 1000}, {false, buffer}, {false, buffer + 12345}, {false, 130 * mib + 4097},
+      {true, 0},  {true, buffer},  {true, buffer + 12345},  {true, 64 * mib + 4097},
+  };
+  const Bytes longest = Pattern(512 + 130 * mib + 4097, 7);
+  for (const Case& c : cases) {
+    if (c.otherFileSystem && other.path().empty()) {
+      continue;  // no second file system here: the kernel copies every case
+    }
+    const fs::path source = (c.otherFileSystem ? other.path() : dir.path()) / "contents.mpu";
+    SCOPED_TRACE(source.string() + ", " + std::to_string(c.copied) + " bytes after the header");
+    std::string_view packed(reinterpret_cast<const char*>(longest.data()), 512 + c.copied);
+    std::ofstream(source, std::ios::binary | std::ios::trunc) << packed;
+    const std::string destination = (dir.path() / "contents.mp4").string();
+    std::ofstream(destination) << "an older file in the way of the copy";
+    engine::LogCapture log;
+    ASSERT_EQ(FileUtil::CopyFrom(source.string(), 512, destination), UXUtil::CopyOutcome::Copied);
+    EXPECT_EQ(fs::file_size(destination), c.copied);
+    EXPECT_TRUE(ReadAll(destination) == packed.substr(512));
+    EXPECT_TRUE(ReadAll(source) == packed) << "the source is left as it was";
+    EXPECT_TRUE(log.Entries().empty());
+  }
 }
 
 }  // namespace

@@ -34,7 +34,12 @@ void WriteRaw(const fs::path& path, std::string_view bytes) {
 
 std::string ReadRaw(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  std::string bytes;
+  std::error_code error;
+  bytes.resize(static_cast<size_t>(fs::file_size(path, error)));
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 Bytes Counting(size_t size) {
@@ -261,6 +266,45 @@ TEST_F(FileUtilTest, FileLargerThanMemoryFailsWithoutAllocating) {
   FileUtil::ReadBytesWithCallback(path, [&](bool ok, auto) { calls.push_back(ok); });
   EXPECT_EQ(calls, std::vector<bool>{false});
   EXPECT_TRUE(log.ContainsPart("is larger than memory"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copying from an offset
+
+TEST_F(FileUtilTest, CopyFromTellsAMissingOrShortSourceAndWhichSideFailed) {
+  WriteRaw(At("short.mpu"), std::string(511, 'h'));
+  WriteRaw(At("ok.mpu"), std::string(600, 'h'));
+  fs::create_directory(At("folder.mp4"));
+  int holder = ::open(At("held.mpu").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  struct Case {
+    const char* source;
+    int64_t offset;
+    const char* destination;
+    UXUtil::CopyOutcome outcome;
+    const char* logged;  // part of the one error line, or nullptr for none
+  };
+  const Case cases[] = {
+      {"missing.mpu", 512, "a.mp4", UXUtil::CopyOutcome::Missing, nullptr},
+      {"short.mpu", 512, "a.mp4", UXUtil::CopyOutcome::TooShort, nullptr},
+      {"ok.mpu", -1, "a.mp4", UXUtil::CopyOutcome::ReadFailed, "is before the start"},
+      {"held.mpu", 0, "a.mp4", UXUtil::CopyOutcome::ReadFailed, "file is in use"},
+      {"ok.mpu", 512, "folder.mp4", UXUtil::CopyOutcome::WriteFailed, "cannot open file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source + std::string(" -> ") + c.destination);
+    engine::LogCapture log;
+    EXPECT_EQ(FileUtil::CopyFrom(At(c.source), c.offset, At(c.destination)), c.outcome);
+    EXPECT_FALSE(fs::exists(At("a.mp4"))) << "nothing is written after a failed read";
+    if (c.logged) {
+      EXPECT_EQ(log.Entries().size(), 1u);
+      EXPECT_TRUE(log.ContainsPart(c.logged));
+    } else {
+      EXPECT_TRUE(log.Entries().empty());
+    }
+  }
+  ::close(holder);
 }
 
 // ---------------------------------------------------------------------------------------------
