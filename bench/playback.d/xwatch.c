@@ -1,14 +1,13 @@
 /* xwatch: runs a command and notes when its first top-level window is mapped on the X display.
  *
- *   xwatch [--resize WxH] [--out FILE] -- COMMAND [ARGS...]
+ *   xwatch [--out FILE] -- COMMAND [ARGS...]
  *
  * Before starting COMMAND it asks the X server for the root window's substructure events, so no
  * map can be missed. It writes "map_ms=N" to FILE (standard error without --out): milliseconds
  * from the fork of COMMAND to the first MapNotify of a child of the root window (with no window
  * manager, as under Xvfb, a program's top-level window is such a child), or "map_ms=-1" when no
- * window was mapped. With --resize it moves that window to the screen's top left corner and
- * resizes it to W x H at once, as a person would; a program whose window is resizable then draws
- * at that size. It exits with COMMAND's exit status (128 + signal number when a signal ended it).
+ * window was mapped. It exits with COMMAND's exit status (128 + signal number when a signal ended
+ * it).
  *
  * Build: cc -O2 -o xwatch xwatch.c -lX11
  */
@@ -40,20 +39,14 @@ static int ExitStatus(int status) {
 
 /* Polls the X connection until the first map or the child's end; returns the map time (ms since
  * `start`) or -1, and stores the child's status in *status when it ended meanwhile. */
-static double WatchForMap(Display* display, pid_t child, double start, int resizeWidth, int resizeHeight,
-                          int* status, int* ended) {
+static double WatchForMap(Display* display, pid_t child, double start, int* status, int* ended) {
   struct pollfd fd = {.fd = ConnectionNumber(display), .events = POLLIN};
   for (;;) {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
       if (event.type == MapNotify && !event.xmap.override_redirect) {
-        double mapped = NowMs() - start;
-        if (resizeWidth > 0) {
-          XMoveResizeWindow(display, event.xmap.window, 0, 0, (unsigned)resizeWidth, (unsigned)resizeHeight);
-          XFlush(display);
-        }
-        return mapped;
+        return NowMs() - start;
       }
     }
     if (waitpid(child, status, WNOHANG) == child) {
@@ -66,23 +59,17 @@ static double WatchForMap(Display* display, pid_t child, double start, int resiz
 
 int main(int argc, char** argv) {
   const char* out = NULL;
-  int resizeWidth = 0, resizeHeight = 0;
   int index = 1;
   for (; index < argc && strcmp(argv[index], "--") != 0; ++index) {
     if (strcmp(argv[index], "--out") == 0 && index + 1 < argc) {
       out = argv[++index];
-    } else if (strcmp(argv[index], "--resize") == 0 && index + 1 < argc) {
-      if (sscanf(argv[++index], "%dx%d", &resizeWidth, &resizeHeight) != 2 || resizeWidth <= 0 || resizeHeight <= 0) {
-        fprintf(stderr, "xwatch: --resize takes WxH, e.g. 1920x1080\n");
-        return 2;
-      }
     } else {
-      fprintf(stderr, "usage: xwatch [--resize WxH] [--out FILE] -- COMMAND [ARGS...]\n");
+      fprintf(stderr, "usage: xwatch [--out FILE] -- COMMAND [ARGS...]\n");
       return 2;
     }
   }
   if (index + 1 >= argc) {
-    fprintf(stderr, "usage: xwatch [--resize WxH] [--out FILE] -- COMMAND [ARGS...]\n");
+    fprintf(stderr, "usage: xwatch [--out FILE] -- COMMAND [ARGS...]\n");
     return 2;
   }
   Display* display = XOpenDisplay(NULL);
@@ -106,7 +93,7 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   int status = 0, ended = 0;
-  double mapped = WatchForMap(display, child, start, resizeWidth, resizeHeight, &status, &ended);
+  double mapped = WatchForMap(display, child, start, &status, &ended);
   XCloseDisplay(display);
   if (!ended) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
