@@ -1,6 +1,8 @@
 #include "app/core/ScriptRunner.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include "app/core/ComponentFinder.h"
@@ -148,15 +150,18 @@ engine::Result<ScriptRunner::Progress> ScriptRunner::BeginWaitFor(const ScriptCo
 }
 
 bool ScriptRunner::FindLogLine(const std::string& text) {
-  std::vector<engine::LogEntry> entries = _log->Entries();
-  for (size_t i = _logCursor; i < entries.size(); ++i) {
-    const std::string& line = entries[i].text;
-    if (!line.starts_with(kOwnPrefix) && line.find(text) != std::string::npos) {
-      _logCursor = i + 1;
-      return true;
+  for (engine::LogEntry& entry : _log->Take()) {
+    if (!entry.text.starts_with(kOwnPrefix)) {
+      _unmatchedLines.push_back(std::move(entry.text));
     }
   }
-  return false;
+  auto match = std::find_if(_unmatchedLines.begin(), _unmatchedLines.end(),
+                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+  if (match == _unmatchedLines.end()) {
+    return false;
+  }
+  _unmatchedLines.erase(_unmatchedLines.begin(), std::next(match));
+  return true;
 }
 
 engine::Result<ScriptRunner::Progress> ScriptRunner::BeginClick(const ScriptCommand& command) {

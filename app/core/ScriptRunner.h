@@ -26,6 +26,7 @@
 // Main thread only.
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,7 +95,9 @@ class ScriptRunner {
   Ongoing _ongoing;  // the command under way, if any
   int _ongoingLine = 0;
   std::unique_ptr<engine::LogCapture> _log;
-  size_t _logCursor = 0;  // log entries before this index are used up by earlier waitfors
+  // Log lines (not the runner's own) written after the line the last waitfor matched; the
+  // lines up to a match are dropped, so a long run keeps only what a later waitfor may need.
+  std::deque<std::string> _unmatchedLines;
   engine::Graphics* _graphics = nullptr;
   bool _finished = false;
   std::string _error;

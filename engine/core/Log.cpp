@@ -9,6 +9,7 @@
 #include <functional>
 #include <cxxabi.h>
 #include <typeinfo>
+#include <utility>
 
 namespace engine {
 
@@ -22,6 +23,10 @@ struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
   void Clear() {
     std::lock_guard lock(mutex_);
     entries.clear();
+  }
+  std::vector<LogEntry> Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(entries, {});
   }
 
  protected:
@@ -214,5 +219,7 @@ bool LogCapture::ContainsPart(std::string_view part) const {
 }
 
 void LogCapture::Clear() { _sink->Clear(); }
+
+std::vector<LogEntry> LogCapture::Take() { return _sink->Take(); }
 
 }  // namespace engine

@@ -44,7 +44,9 @@ class Log {
   static void Flush();
 };
 
-// Collects every entry written while it exists; for tests. Any thread.
+// Collects every entry written while it exists; for tests and for readers that watch the log
+// (the automation scripts' waitfor), which Take the entries as they come so that nothing
+// piles up. Any thread.
 class LogCapture {
  public:
   LogCapture();
@@ -62,6 +64,8 @@ class LogCapture {
   // True when some entry's text contains `part`.
   bool ContainsPart(std::string_view part) const;
   void Clear();
+  // The entries collected since the last Take (or Clear), in order; the capture keeps none.
+  std::vector<LogEntry> Take();
 
   struct Sink;
 

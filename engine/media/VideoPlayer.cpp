@@ -4,6 +4,10 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -33,6 +37,17 @@ constexpr double kTimeSlack = 1e-4;
 constexpr auto kManualWaitLimit = std::chrono::seconds(5);
 
 const MediaInfo kNoInfo{};
+
+// An ended playback leaves tens of megabytes of packets, pictures and codec state freed in the
+// heaps of its threads, which glibc keeps for reuse; the next playback's threads draw on other
+// heaps and other sizes, so over a run of episodes the process grows by some ten megabytes it
+// does not use (bench/soak). Handing the free pages back once per ended playback keeps it at its
+// working size, for 1 to 20 ms of the main thread's time per episode change.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 Result<MediaLocation> LocationOf(VideoSource source, const VideoClip* clip, const std::string& url) {
   if (source == VideoSource::Url) {
@@ -186,7 +201,10 @@ void VideoPlayer::StartPlaying() {
 // Ends the threads of the current playback (if any) and forgets its state; events of it that
 // are still queued are dropped by the generation check.
 void VideoPlayer::EndPlayback() {
-  _session.reset();
+  if (_session) {
+    _session.reset();
+    ReturnFreedMemory();
+  }
   ++_generation;
   _state = State::Idle;
   _hasInfo = false;
