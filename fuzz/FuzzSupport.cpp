@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -101,6 +102,18 @@ void LimitAllocations(size_t bytes) {
     allocationLimit = bytes;
     __sanitizer_install_malloc_and_free_hooks(CheckAllocation, IgnoreFree);
   }
+}
+
+size_t LineCount(std::string_view text) { return 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+size_t RefusedLine(std::string_view error, std::string_view prefix, std::string_view separator) {
+  if (!error.starts_with(prefix)) {
+    return 0;
+  }
+  error.remove_prefix(prefix.size());
+  size_t line = 0;
+  auto [end, problem] = std::from_chars(error.data(), error.data() + error.size(), line);
+  return problem == std::errc() && std::string_view(end, error.data() + error.size()).starts_with(separator) ? line : 0;
 }
 
 void QuietLog() { engine::Log::SetConsole(false); }

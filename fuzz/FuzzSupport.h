@@ -38,6 +38,12 @@ void QuietLog();
 // hooks); elsewhere it does nothing. Call it once, from LLVMFuzzerInitialize.
 void LimitAllocations(size_t bytes);
 
+// The number of lines of `text` (one more than its newlines).
+size_t LineCount(std::string_view text);
+// The line number N of an error "<prefix>N<separator>...", e.g. RefusedLine(e, "script line ",
+// ": "); 0 when the error does not have that form.
+size_t RefusedLine(std::string_view error, std::string_view prefix, std::string_view separator);
+
 // When `holds` is false: prints "fuzz check failed: <what>" and aborts.
 void Check(bool holds, std::string_view what);
 

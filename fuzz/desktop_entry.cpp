@@ -7,7 +7,6 @@
 // and arguments that, quoted again by the Exec rules, split back to exactly themselves, so
 // nothing of a value is lost or reinterpreted on its way into the argument vector.
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,29 +21,12 @@ namespace {
 
 using engine::DesktopEntry;
 using fuzz_support::Check;
+using fuzz_support::LineCount;
+using fuzz_support::RefusedLine;
 
 constexpr std::string_view kRefusal = "desktop entry line ";
 // The keys launching reads, and a few others an entry usually has.
 constexpr const char* kKeys[] = {"Type", "Exec", "Hidden", "NoDisplay", "Name", "Icon", "TryExec", "Terminal"};
-
-size_t LineCount(std::string_view text) {
-  size_t lines = 1;
-  for (char c : text) {
-    lines += c == '\n';
-  }
-  return lines;
-}
-
-// The line number of a refusal "desktop entry line N ..."; 0 when it has none.
-size_t RefusedLine(std::string_view error) {
-  if (!error.starts_with(kRefusal)) {
-    return 0;
-  }
-  error.remove_prefix(kRefusal.size());
-  size_t line = 0;
-  auto [end, problem] = std::from_chars(error.data(), error.data() + error.size(), line);
-  return problem == std::errc() && std::string_view(end, error.data() + error.size()).starts_with(" ") ? line : 0;
-}
 
 std::vector<std::optional<std::string>> Values(const DesktopEntry& entry) {
   std::vector<std::optional<std::string>> values;
@@ -59,9 +41,9 @@ void CheckParse(std::string_view text) {
   engine::Result<DesktopEntry> behindComment = DesktopEntry::Parse("# installed by a test\n" + std::string(text));
   Check(entry.ok() == behindComment.ok(), "a comment line in front does not change whether the file is valid");
   if (!entry.ok()) {
-    const size_t line = RefusedLine(entry.error());
+    const size_t line = RefusedLine(entry.error(), kRefusal, " ");
     Check(line >= 1 && line <= LineCount(text), "a refusal names a line of the file: " + entry.error());
-    Check(RefusedLine(behindComment.error()) == line + 1, "a comment line in front moves the refused line by one");
+    Check(RefusedLine(behindComment.error(), kRefusal, " ") == line + 1, "a comment line in front moves the refused line by one");
     Check(behindComment.error().substr(behindComment.error().find(' ', kRefusal.size())) ==
               entry.error().substr(entry.error().find(' ', kRefusal.size())),
           "the reason stays the same");

@@ -5,7 +5,6 @@
 // put in front changes nothing but the line numbers (one more), and with no carriage return in
 // the text, CRLF line ends read the same as LF ones.
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,31 +18,14 @@ namespace {
 using app::Script;
 using app::ScriptCommand;
 using fuzz_support::Check;
+using fuzz_support::LineCount;
+using fuzz_support::RefusedLine;
 using Kind = ScriptCommand::Kind;
 
 constexpr double kMaxSeconds = 24 * 3600;  // the format's longest wait, seconds
 constexpr int kMaxFrames = 10'000'000;
 
-size_t LineCount(std::string_view text) {
-  size_t lines = 1;
-  for (char c : text) {
-    lines += c == '\n';
-  }
-  return lines;
-}
-
 constexpr std::string_view kRefusal = "script line ";
-
-// The line number of a refusal "script line N: ..."; 0 when it has none.
-size_t RefusedLine(std::string_view error) {
-  if (!error.starts_with(kRefusal)) {
-    return 0;
-  }
-  error.remove_prefix(kRefusal.size());
-  size_t line = 0;
-  auto [end, problem] = std::from_chars(error.data(), error.data() + error.size(), line);
-  return problem == std::errc() && std::string_view(end, error.data() + error.size()).starts_with(": ") ? line : 0;
-}
 
 bool IsFraction(float value) { return value >= 0 && value <= 1; }
 
@@ -81,7 +63,7 @@ void CheckOutcome(const engine::Result<Script>& parsed, std::string_view text) {
   const size_t lines = LineCount(text);
   if (!parsed.ok()) {
     const std::string& error = parsed.error();
-    const size_t line = RefusedLine(error);
+    const size_t line = RefusedLine(error, kRefusal, ": ");
     Check(line >= 1 && line <= lines, "a refusal names a line of the text: " + error);
     Check(!error.ends_with(": "), "a refusal says why: " + error);
     return;
@@ -98,7 +80,7 @@ void CheckOutcome(const engine::Result<Script>& parsed, std::string_view text) {
 engine::Result<Script> ShiftedByOneLine(const engine::Result<Script>& parsed) {
   if (!parsed.ok()) {
     const std::string& error = parsed.error();
-    const size_t line = RefusedLine(error);
+    const size_t line = RefusedLine(error, kRefusal, ": ");
     return engine::Failure{std::string(kRefusal) + std::to_string(line + 1) + error.substr(error.find(':'))};
   }
   Script shifted = parsed.value();
