@@ -7,9 +7,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/render/Texture.h"
+#include "engine/render/TextureStream.h"
 
 namespace engine {
 
@@ -32,6 +35,28 @@ const int* Coefficients(const AVFrame& frame) {
   return sws_getCoefficients(space);
 }
 
+bool HasAlpha(const AVFrame& frame) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+  return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+}
+
+// The libswscale format with the bytes of `layout`. An unused byte is written as alpha 255:
+// libswscale turns its x formats into the alpha ones inside its context, so asking for an x
+// format would make sws_getCachedContext build a new context for every picture.
+int DeviceFormat(PixelLayout layout) {
+  switch (layout) {
+    case PixelLayout::Rgba:
+    case PixelLayout::Rgbx: return AV_PIX_FMT_RGBA;
+    case PixelLayout::Bgra:
+    case PixelLayout::Bgrx: return AV_PIX_FMT_BGRA;
+    case PixelLayout::Argb:
+    case PixelLayout::Xrgb: return AV_PIX_FMT_ARGB;
+    case PixelLayout::Abgr:
+    case PixelLayout::Xbgr: return AV_PIX_FMT_ABGR;
+  }
+  return AV_PIX_FMT_RGBA;
+}
+
 }  // namespace
 
 FrameConverter::~FrameConverter() { sws_freeContext(_context); }
@@ -41,21 +66,53 @@ Result<void> FrameConverter::Convert(const AVFrame& frame, Texture& texture) {
   if (pixels.empty()) {
     return Failure{"the texture has no pixel store"};
   }
-  auto format = static_cast<AVPixelFormat>(frame.format);
-  _context = sws_getCachedContext(_context, frame.width, frame.height, format, texture.width(), texture.height(),
-                                  AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  bool opaque = !HasAlpha(frame);
+  if (std::shared_ptr<TextureStream> stream = opaque ? texture.stream() : nullptr;
+      stream && stream->width() == texture.width() && stream->height() == texture.height()) {
+    return ConvertToDevice(frame, texture, *stream);
+  }
+  auto written = Scale(frame, AV_PIX_FMT_RGBA, pixels.data(), texture.width() * Texture::kBytesPerPixel,
+                       texture.width(), texture.height());
+  if (written) {
+    texture.Apply(opaque);
+  }
+  return written;
+}
+
+// The device texture is written in place; the memory store keeps its older picture.
+Result<void> FrameConverter::ConvertToDevice(const AVFrame& frame, Texture& texture, TextureStream& stream) {
+  std::optional<TextureStream::Pixels> target = stream.Lock();
+  if (!target) {
+    return Failure{"the device texture cannot be written"};
+  }
+  auto written = Scale(frame, DeviceFormat(stream.layout()), target->data, target->pitch, stream.width(),
+                       stream.height());
+  if (written) {
+    texture.Apply(true);
+  }
+  // A failed write may have left part of a picture: the device then shows no version, and the
+  // drawing code uploads the memory store instead.
+  stream.Commit(written ? texture.version() : 0);
+  return written;
+}
+
+Result<void> FrameConverter::Scale(const AVFrame& frame, int format, uint8_t* destination, int pitch, int width,
+                                   int height) {
+  auto source = static_cast<AVPixelFormat>(frame.format);
+  _context = sws_getCachedContext(_context, frame.width, frame.height, source, width, height,
+                                  static_cast<AVPixelFormat>(format), SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!_context) {
-    return Failure{"libswscale cannot convert " + std::string(av_get_pix_fmt_name(format) ? av_get_pix_fmt_name(format) : "?") +
-                   " pictures"};
+    const char* name = av_get_pix_fmt_name(source);
+    return Failure{"libswscale cannot convert " + std::string(name ? name : "?") + " pictures"};
   }
   bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
-  const int* table = Coefficients(frame);
-  sws_setColorspaceDetails(_context, table, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
-                           1 << 16);
-  uint8_t* destination[4] = {pixels.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {texture.width() * Texture::kBytesPerPixel, 0, 0, 0};
-  sws_scale(_context, frame.data, frame.linesize, 0, frame.height, destination, strides);
-  texture.Apply();
+  sws_setColorspaceDetails(_context, Coefficients(frame), fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                           1 << 16, 1 << 16);
+  uint8_t* planes[4] = {destination, nullptr, nullptr, nullptr};
+  int strides[4] = {pitch, 0, 0, 0};
+  if (sws_scale(_context, frame.data, frame.linesize, 0, frame.height, planes, strides) < 0) {
+    return Failure{"libswscale could not convert the picture"};
+  }
   return {};
 }
 

@@ -4,6 +4,10 @@
 // that size with RequestDrawSize, so the picture is never converted at full size and scaled
 // again. Without a request the texture has the video's own size.
 //
+// It is streamable: where the drawing code lends it a device texture of its size (a window on
+// the software renderer), opaque pictures are converted straight into that, in the window's
+// pixel layout, and the memory store keeps the last picture written to memory (see Texture).
+//
 // Main thread only (like the player that owns it).
 
 #include <memory>
@@ -22,6 +26,8 @@ class VideoTexture : public Texture {
   // texture is drawn at; 0 x 0 (or a side out of 1..kMaxSize) goes back to the video's size.
   // The store changes size before the next picture is written.
   void RequestDrawSize(int width, int height) override;
+  // Pictures are rewritten every frame: they may go straight to a device texture.
+  bool streamable() const override { return true; }
 
   // The video's picture size in pixels.
   int videoWidth() const { return _videoWidth; }

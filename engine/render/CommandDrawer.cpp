@@ -87,10 +87,13 @@ bool CommandDrawer::BatchKey::operator==(const BatchKey& other) const {
 }
 
 void CommandDrawer::Draw(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
-                         Color clear, int outputHeight) {
-  Clear(renderer, clear);
+                         Color clear, int outputWidth, int outputHeight) {
+  std::optional<size_t> cover = LastCover(cache, commands, outputWidth, outputHeight);
+  if (!cover) {
+    Clear(renderer, clear);
+  }
   _key = {};
-  for (const DrawCommand& command : commands) {
+  for (const DrawCommand& command : commands.subspan(cover.value_or(0))) {
     BatchKey key;
     bool opaque = true;
     if (command.texture) {
@@ -111,6 +114,49 @@ void CommandDrawer::Draw(SDL_Renderer* renderer, TextureCache& cache, std::span<
     DrawOne(renderer, command, key, opaque, outputHeight);
   }
   Flush(renderer);
+}
+
+std::optional<size_t> CommandDrawer::LastCover(TextureCache& cache, std::span<const DrawCommand> commands,
+                                               int outputWidth, int outputHeight) {
+  for (size_t i = commands.size(); i-- > 0;) {
+    if (Covers(cache, commands[i], outputWidth, outputHeight)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Drawn without blending over every output pixel: an upright copy of an opaque texture or a
+// fill, of one opaque colour, unclipped (or clipped to no less than the output).
+bool CommandDrawer::Covers(TextureCache& cache, const DrawCommand& command, int outputWidth, int outputHeight) {
+  auto coversOutput = [outputWidth, outputHeight](float x, float y, float width, float height) {
+    return x <= 0 && y <= 0 && x + width >= float(outputWidth) && y + height >= float(outputHeight);
+  };
+  if (command.clip) {
+    SDL_Rect clip = ClipToSdl(*command.clip, outputHeight);
+    if (!coversOutput(float(clip.x), float(clip.y), float(clip.w), float(clip.h))) {
+      return false;
+    }
+  }
+  const auto& c = command.corners;
+  if (!OneColor(c) || ToByte(c[0].color.a) != 255) {
+    return false;
+  }
+  SDL_FRect area;
+  if (command.texture) {
+    std::optional<Copy> copy = PlanCopy(command, outputHeight);
+    if (!copy || copy->placement.degrees != 0.0 || copy->flip != SDL_FLIP_NONE) {
+      return false;
+    }
+    area = copy->placement.destination;
+  } else {
+    if (!PositionsUpright(c)) {
+      return false;
+    }
+    area = FillDestination(command, outputHeight);
+  }
+  // The texture is asked for last, and only for a quad that covers the output.
+  return coversOutput(area.x, area.y, area.w, area.h) && (!command.texture || cache.Get(command.texture).opaque);
 }
 
 void CommandDrawer::Clear(SDL_Renderer* renderer, Color clear) {
@@ -137,14 +183,18 @@ void CommandDrawer::DrawOne(SDL_Renderer* renderer, const DrawCommand& command, 
   Append(command, outputHeight);
 }
 
+SDL_FRect CommandDrawer::FillDestination(const DrawCommand& command, int outputHeight) {
+  const auto& c = command.corners;
+  float x0 = c[0].position.x, x1 = c[2].position.x, y0 = c[0].position.y, y1 = c[2].position.y;
+  return {std::min(x0, x1), static_cast<float>(outputHeight) - std::max(y0, y1), std::fabs(x1 - x0),
+          std::fabs(y1 - y0)};
+}
+
 bool CommandDrawer::DrawFill(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key,
                              int outputHeight) {
   Flush(renderer);
-  const auto& c = command.corners;
-  float x0 = c[0].position.x, x1 = c[2].position.x, y0 = c[0].position.y, y1 = c[2].position.y;
-  SDL_FRect destination{std::min(x0, x1), static_cast<float>(outputHeight) - std::max(y0, y1), std::fabs(x1 - x0),
-                        std::fabs(y1 - y0)};
-  SDL_Color color = ToSdl(c[0].color);
+  SDL_FRect destination = FillDestination(command, outputHeight);
+  SDL_Color color = ToSdl(command.corners[0].color);
   SetClip(renderer, key.clip);
   SDL_SetRenderDrawBlendMode(renderer, key.blend);
   SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
@@ -152,39 +202,47 @@ bool CommandDrawer::DrawFill(SDL_Renderer* renderer, const DrawCommand& command,
   return true;
 }
 
-bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key,
-                             bool opaqueTexture, int outputHeight) {
+std::optional<CommandDrawer::Copy> CommandDrawer::PlanCopy(const DrawCommand& command, int outputHeight) {
   const auto& c = command.corners;
   std::optional<Placement> placement = PlaceRectangle(c, outputHeight);
   if (!placement || !UvUpright(c)) {
-    return false;
+    return std::nullopt;
   }
   float u0 = c[0].uv.x, u1 = c[2].uv.x, v0 = c[0].uv.y, v1 = c[2].uv.y;
   auto inUnit = [](float value) { return value >= 0.0f && value <= 1.0f; };
   if (!inUnit(u0) || !inUnit(u1) || !inUnit(v0) || !inUnit(v1)) {
-    return false;  // outside the texture: left to the geometry path
+    return std::nullopt;  // outside the texture: left to the geometry path
   }
   float width = static_cast<float>(command.texture->width());
   float height = static_cast<float>(command.texture->height());
   int left = Round(std::min(u0, u1) * width), right = Round(std::max(u0, u1) * width);
   int top = Round((1.0f - std::max(v0, v1)) * height), bottom = Round((1.0f - std::min(v0, v1)) * height);
   if (right <= left || bottom <= top) {
-    return false;  // less than a texel: the geometry path samples it
+    return std::nullopt;  // less than a texel: the geometry path samples it
   }
-  Flush(renderer);
-  SDL_Rect source{left, top, right - left, bottom - top};
   bool flipH = u1 < u0;
   bool flipV = (v1 < v0) != placement->mirroredV;
-  int flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
-  SDL_Color color = ToSdl(c[0].color);
+  return Copy{.source = {left, top, right - left, bottom - top},
+              .placement = *placement,
+              .flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0)};
+}
+
+bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key,
+                             bool opaqueTexture, int outputHeight) {
+  std::optional<Copy> copy = PlanCopy(command, outputHeight);
+  if (!copy) {
+    return false;
+  }
+  Flush(renderer);
+  SDL_Color color = ToSdl(command.corners[0].color);
   // A turned copy leaves the corners of its bounding box untouched only when blended.
-  bool plain = opaqueTexture && color.a == 255 && std::fmod(placement->degrees, 90.0) == 0.0;
+  bool plain = opaqueTexture && color.a == 255 && std::fmod(copy->placement.degrees, 90.0) == 0.0;
   SetClip(renderer, key.clip);
   SDL_SetTextureBlendMode(key.texture, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetTextureColorMod(key.texture, color.r, color.g, color.b);
   SDL_SetTextureAlphaMod(key.texture, color.a);
-  LogRefusal(SDL_RenderCopyExF(renderer, key.texture, &source, &placement->destination, placement->degrees, nullptr,
-                               static_cast<SDL_RendererFlip>(flip)));
+  LogRefusal(SDL_RenderCopyExF(renderer, key.texture, &copy->source, &copy->placement.destination,
+                               copy->placement.degrees, nullptr, static_cast<SDL_RendererFlip>(copy->flip)));
   return true;
 }
 

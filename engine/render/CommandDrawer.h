@@ -14,6 +14,8 @@
 //    one call.
 // Opaque quads (an opaque texture, or none, and alpha 1 at every corner) are drawn without
 // blending: on the software renderer a blended full-screen fill costs about 20 times a plain one.
+// When such a quad, upright and unclipped, covers the whole output (a full-window video), the
+// clear and the commands before it are skipped: none of their pixels would show.
 // Internal to the render layer.
 //
 // Main thread only.
@@ -32,10 +34,10 @@ namespace engine {
 
 class CommandDrawer {
  public:
-  // Clears the renderer's output (`outputHeight` pixels tall) to `clear` and draws `commands`
-  // over it, textures coming from `cache`.
+  // Clears the renderer's output (`outputWidth` x `outputHeight` pixels) to `clear` and draws
+  // `commands` over it, textures coming from `cache`.
   void Draw(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
-            int outputHeight);
+            int outputWidth, int outputHeight);
 
  private:
   // What a run of geometry shares.
@@ -55,7 +57,23 @@ class CommandDrawer {
     bool mirroredV = false;
   };
 
+  // A textured rectangle drawn as a copy of the texture rectangle `source`.
+  struct Copy {
+    SDL_Rect source;
+    Placement placement;
+    int flip = SDL_FLIP_NONE;  // SDL_RendererFlip bits
+  };
+
   static std::optional<Placement> PlaceRectangle(const std::array<Vertex2D, 4>& corners, int outputHeight);
+  // How a textured quad of one colour is drawn as a copy; nullopt when it is not a rectangle
+  // or samples outside its texture (the geometry path draws it).
+  static std::optional<Copy> PlanCopy(const DrawCommand& command, int outputHeight);
+  // Where an upright untextured quad lands, in SDL's top-left pixel coordinates.
+  static SDL_FRect FillDestination(const DrawCommand& command, int outputHeight);
+  // The index of the last command that hides the whole output under opaque pixels.
+  static std::optional<size_t> LastCover(TextureCache& cache, std::span<const DrawCommand> commands, int outputWidth,
+                                         int outputHeight);
+  static bool Covers(TextureCache& cache, const DrawCommand& command, int outputWidth, int outputHeight);
   void Clear(SDL_Renderer* renderer, Color clear);
   void DrawOne(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, bool opaqueTexture,
                int outputHeight);

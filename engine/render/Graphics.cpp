@@ -48,7 +48,7 @@ struct Graphics::Impl {
       return false;
     }
     target.textures->Sweep();
-    drawer.Draw(target.renderer, *target.textures, last, lastClear, target.height);
+    drawer.Draw(target.renderer, *target.textures, last, lastClear, target.width, target.height);
     return true;
   }
 

@@ -34,7 +34,7 @@ void Texture::AllocatePixels(bool allocate) {
     _pixels.clear();
     _pixels.shrink_to_fit();
   }
-  ++_version;
+  Apply();
 }
 
 bool Texture::Resize(int width, int height) {
@@ -62,7 +62,7 @@ bool Texture::LoadImage(std::span<const uint8_t> bytes) {
   _height = image.height;
   _pixels = std::move(image.rgba);
   _lastError.clear();
-  ++_version;
+  Apply();
   return true;
 }
 
@@ -91,7 +91,7 @@ bool Texture::SetPixel(int x, int y, Color32 color) {
   p[1] = color.g;
   p[2] = color.b;
   p[3] = color.a;
-  ++_version;
+  Apply();
   return true;
 }
 
@@ -100,7 +100,7 @@ bool Texture::SetPixels(std::span<const uint8_t> rgba) {
     return false;
   }
   std::copy(rgba.begin(), rgba.end(), _pixels.begin());
-  ++_version;
+  Apply();
   return true;
 }
 

@@ -2,7 +2,10 @@
 // Texture: a CPU-side image of 32-bit RGBA pixels (one byte each for red, green, blue and alpha,
 // in that order in memory), stored row by row with row 0 at the top. There are no mipmaps.
 // The drawing code uploads a texture to the graphics device only when version() has changed
-// since its last upload.
+// since its last upload. A texture that is streamable() may instead have its pictures written
+// straight into a device texture that the drawing code lends it (see TextureStream); its
+// memory store then holds the last picture written to memory, brought up to date when that
+// device texture goes away.
 //
 // Textures are shared assets held by std::shared_ptr: materials, sprites and images keep the
 // pointer, and a texture is gone once its last holder drops it.
@@ -19,6 +22,8 @@
 #include <vector>
 
 namespace engine {
+
+class TextureStream;
 
 // One pixel: 8-bit channels, 0..255.
 struct Color32 {
@@ -79,7 +84,28 @@ class Texture {
   // Direct access for writers that fill the store in place (a video frame converter); call
   // Apply() afterwards so that the change is counted in version().
   std::span<uint8_t> rawPixels() { return _pixels; }
-  void Apply() { ++_version; }
+  // Counts a change of the pixels in version(). `opaque` true tells the drawing code that every
+  // pixel's alpha is 255 (a writer that knows it, like a video converter, spares it a scan).
+  void Apply(bool opaque = false) {
+    ++_version;
+    _knownOpaque = opaque;
+  }
+  // True when the last writer said that every pixel is opaque (Apply(true)); any other change
+  // makes it false.
+  bool knownOpaque() const { return _knownOpaque; }
+
+  // ---- writing pictures straight to the device (main thread only) ----
+  // True for textures whose pictures may go straight into a device texture (video pictures,
+  // rewritten every frame); the drawing code may then lend them one with LendStream.
+  virtual bool streamable() const { return false; }
+  // For the drawing code: the device texture the next pictures may be written into.
+  void LendStream(std::weak_ptr<TextureStream> stream) const { _stream = std::move(stream); }
+  // For writers: the lent device texture, or nullptr when there is none (any more).
+  std::shared_ptr<TextureStream> stream() const { return _stream.lock(); }
+  // For a lent device texture that goes away holding the only copy of the current picture:
+  // the store to copy it back into. Logically const: the picture stays the same, only its
+  // memory copy is brought up to date.
+  std::span<uint8_t> storeToRestore() const { return const_cast<Texture*>(this)->_pixels; }
 
   std::string name;
   FilterMode filterMode = FilterMode::Bilinear;
@@ -104,7 +130,11 @@ class Texture {
   int _height = 0;
   std::vector<uint8_t> _pixels;
   uint64_t _version = 0;  // the constructor's allocation makes it 1
+  bool _knownOpaque = false;
   std::string _lastError;
+  // The drawing code's device texture for streamable textures; it belongs to the device side,
+  // so lending one does not change the texture.
+  mutable std::weak_ptr<TextureStream> _stream;
 };
 
 }  // namespace engine

@@ -8,6 +8,13 @@
 
 namespace engine {
 
+TextureCache::TextureCache(SDL_Renderer* renderer, uint32_t streamFormat) : _renderer(renderer) {
+  if (streamFormat != 0) {
+    _streamLayout = TextureStream::LayoutOf(streamFormat);
+    _streamFormat = _streamLayout ? streamFormat : 0;
+  }
+}
+
 TextureCache::~TextureCache() {
   for (auto& [key, entry] : _entries) {
     Release(entry);
@@ -36,7 +43,9 @@ TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& tex
     Release(entry);
     entry = Entry{.source = texture};
   }
-  if (entry.version != texture->version() && !Upload(entry, *texture)) {
+  if (Current(entry, *texture)) {
+    entry.version = texture->version();
+  } else if (!Upload(entry, *texture)) {
     return {};
   }
   if (entry.device) {
@@ -56,10 +65,35 @@ void TextureCache::Sweep() {
   }
 }
 
+// Only opaque pictures stream: the stream's format may have no alpha.
+bool TextureCache::Streams(const Texture& texture) const {
+  return _streamFormat != 0 && texture.streamable() && texture.knownOpaque();
+}
+
+// The device shows the texture's version: uploaded (or refused) before, or written by the
+// texture's writer straight into the stream.
+bool TextureCache::Current(const Entry& entry, const Texture& texture) {
+  if (entry.version == texture.version()) {
+    return true;
+  }
+  return entry.stream && entry.stream->version() == texture.version() && entry.width == texture.width() &&
+         entry.height == texture.height();
+}
+
 bool TextureCache::Upload(Entry& entry, const Texture& texture) {
   entry.version = texture.version();
-  if (!EnsureDeviceTexture(entry, texture)) {
+  bool stream = Streams(texture);
+  if (!EnsureDeviceTexture(entry, texture, stream)) {
     return false;
+  }
+  if (stream) {
+    if (!entry.stream->Upload(texture)) {
+      Release(entry);
+      return false;
+    }
+    texture.LendStream(entry.stream);
+    entry.opaque = true;
+    return true;
   }
   if (SDL_UpdateTexture(entry.device, nullptr, texture.pixels().data(), texture.width() * Texture::kBytesPerPixel) !=
       0) {
@@ -67,18 +101,20 @@ bool TextureCache::Upload(Entry& entry, const Texture& texture) {
     Release(entry);
     return false;
   }
-  entry.opaque = AllOpaque(texture.pixels());
+  entry.opaque = texture.knownOpaque() || AllOpaque(texture.pixels());
   return true;
 }
 
-bool TextureCache::EnsureDeviceTexture(Entry& entry, const Texture& texture) {
-  if (entry.device && entry.width == texture.width() && entry.height == texture.height()) {
+bool TextureCache::EnsureDeviceTexture(Entry& entry, const Texture& texture, bool stream) {
+  if (entry.device && entry.width == texture.width() && entry.height == texture.height() &&
+      (entry.stream != nullptr) == stream) {
     return true;
   }
   Release(entry);
   // RGBA32 names the byte order R, G, B, A in memory, which is the engine texture's layout.
-  entry.device =
-      SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, texture.width(), texture.height());
+  Uint32 format = stream ? _streamFormat : Uint32{SDL_PIXELFORMAT_RGBA32};
+  SDL_TextureAccess access = stream ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC;
+  entry.device = SDL_CreateTexture(_renderer, format, access, texture.width(), texture.height());
   if (!entry.device) {
     Log::Error("Graphics: could not create a " + std::to_string(texture.width()) + " x " +
                std::to_string(texture.height()) + " device texture for '" + texture.name + "': " + SDL_GetError());
@@ -87,6 +123,9 @@ bool TextureCache::EnsureDeviceTexture(Entry& entry, const Texture& texture) {
   entry.width = texture.width();
   entry.height = texture.height();
   entry.scaleMode = -1;
+  if (stream) {
+    entry.stream = std::make_shared<TextureStream>(entry.device, format, *_streamLayout, entry.width, entry.height);
+  }
   return true;
 }
 
@@ -99,7 +138,15 @@ void TextureCache::ApplyFilter(Entry& entry, FilterMode filter) {
   }
 }
 
+// Before its stream goes, a living texture gets back the picture only the device holds.
 void TextureCache::Release(Entry& entry) {
+  if (entry.stream) {
+    if (std::shared_ptr<const Texture> source = entry.source.lock()) {
+      entry.stream->ReadBack(*source);
+    }
+    entry.stream->Detach();
+    entry.stream.reset();
+  }
   if (entry.device) {
     SDL_DestroyTexture(entry.device);
     entry.device = nullptr;

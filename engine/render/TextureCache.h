@@ -5,14 +5,21 @@
 // destroys the device copy. Device textures belong to their renderer, so the cache is dropped
 // with it (a recreated renderer starts with an empty cache). Internal to the render layer.
 //
+// With a stream format, a streamable texture whose pixels are known to be opaque gets a
+// streaming device texture in that format (the window surface's, so drawing it is a row copy),
+// lent to it as a TextureStream: its writer puts each picture straight there, and the cache
+// uploads nothing while the device already shows the texture's version.
+//
 // Main thread only.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/render/Texture.h"
+#include "engine/render/TextureStream.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -21,7 +28,10 @@ namespace engine {
 
 class TextureCache {
  public:
-  explicit TextureCache(SDL_Renderer* renderer) : _renderer(renderer) {}
+  // `streamFormat`: the SDL pixel format of streaming device textures, one TextureStream can
+  // describe; 0 for none (every texture is uploaded from its memory store). Streams need a
+  // renderer whose locked textures keep their contents (SDL's software renderer).
+  explicit TextureCache(SDL_Renderer* renderer, uint32_t streamFormat = 0);
   ~TextureCache();
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
@@ -39,11 +49,14 @@ class TextureCache {
   void Sweep();
   // Number of device textures held.
   size_t size() const { return _entries.size(); }
+  // The format of streaming device textures; 0 when the cache makes none.
+  uint32_t streamFormat() const { return _streamFormat; }
 
  private:
   struct Entry {
     std::weak_ptr<const Texture> source;
     SDL_Texture* device = nullptr;
+    std::shared_ptr<TextureStream> stream = nullptr;  // set when `device` is a streaming texture
     uint64_t version = 0;  // source version last uploaded (or refused)
     int width = 0;         // device texture size, pixels
     int height = 0;
@@ -51,12 +64,16 @@ class TextureCache {
     bool opaque = false;  // the uploaded pixels are all opaque
   };
 
+  bool Streams(const Texture& texture) const;
+  static bool Current(const Entry& entry, const Texture& texture);
   bool Upload(Entry& entry, const Texture& texture);
-  bool EnsureDeviceTexture(Entry& entry, const Texture& texture);
+  bool EnsureDeviceTexture(Entry& entry, const Texture& texture, bool stream);
   static void ApplyFilter(Entry& entry, FilterMode filter);
   static void Release(Entry& entry);
 
   SDL_Renderer* _renderer;
+  uint32_t _streamFormat = 0;
+  std::optional<PixelLayout> _streamLayout;
   std::unordered_map<const Texture*, Entry> _entries;
 };
 

@@ -84,9 +84,24 @@ Result<void> WindowBackend::MakeWindow(const Graphics::Options& options) {
 Result<void> WindowBackend::MakeRenderer() {
   Result<void> made = _gpu ? MakeGpuRenderer() : MakeSoftwareRenderer();
   if (made) {
-    _textures = std::make_unique<TextureCache>(_renderer);
+    _textures = std::make_unique<TextureCache>(_renderer, _gpu ? 0 : SoftwareStreamFormat());
   }
   return made;
+}
+
+// Pictures that stream go to the device in the window surface's format when the software
+// renderer takes it, so drawing them is a row copy; else in RGBA.
+uint32_t WindowBackend::SoftwareStreamFormat() const {
+  Uint32 surface = _surface->format->format;
+  SDL_RendererInfo info{};
+  if (TextureStream::LayoutOf(surface) && SDL_GetRendererInfo(_renderer, &info) == 0) {
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+      if (info.texture_formats[i] == surface) {
+        return surface;
+      }
+    }
+  }
+  return SDL_PIXELFORMAT_RGBA32;
 }
 
 Result<void> WindowBackend::MakeGpuRenderer() {

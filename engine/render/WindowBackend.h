@@ -6,11 +6,13 @@
 //  - software: SDL's software renderer drawing into the window surface, presented with
 //    SDL_UpdateWindowSurface. Framebuffer acceleration is turned off first, so the surface goes
 //    to the display through X shared memory instead of an emulated GL texture. A resize
-//    invalidates the surface: the renderer and its texture cache are then made again.
+//    invalidates the surface: the renderer and its texture cache are then made again. Its
+//    texture cache streams video pictures in the surface's pixel format (see TextureStream).
 // The window is made hidden and shown once its renderer works. Internal to the render layer.
 //
 // Main thread only.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -46,6 +48,7 @@ class WindowBackend final : public RenderBackend {
   Result<void> MakeRenderer();
   Result<void> MakeGpuRenderer();
   Result<void> MakeSoftwareRenderer();
+  uint32_t SoftwareStreamFormat() const;
   void DestroyRenderer();
   bool SurfaceIsCurrent() const;
   // The drawable now: the renderer's output (gpu) or the window's pixel size.

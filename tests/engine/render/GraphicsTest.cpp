@@ -13,6 +13,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Graphics.h"
+#include "support/DrawChecks.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -27,16 +28,7 @@ constexpr Color32 kGreen{0, 255, 0, 255};
 constexpr Color32 kBlue{0, 0, 255, 255};
 constexpr Color32 kWhite{255, 255, 255, 255};
 
-// A quad over `rect` (screen pixels), uv covering the whole texture.
-DrawCommand Quad(Rect rect, Color color, std::shared_ptr<const Texture> texture = nullptr) {
-  DrawCommand command;
-  command.textureVersion = texture ? texture->version() : 0;
-  command.texture = std::move(texture);
-  command.corners = {
-      Vertex2D{{rect.xMin(), rect.yMin()}, color, {0, 0}}, Vertex2D{{rect.xMin(), rect.yMax()}, color, {0, 1}},
-      Vertex2D{{rect.xMax(), rect.yMax()}, color, {1, 1}}, Vertex2D{{rect.xMax(), rect.yMin()}, color, {1, 0}}};
-  return command;
-}
+using testing_support::Quad;
 
 // A square of side `side` about `center`, turned by `degrees` anticlockwise.
 DrawCommand RotatedSquare(Vector2 center, float side, float degrees, Color color) {
@@ -86,17 +78,9 @@ class GraphicsTest : public ::testing::Test {
   std::shared_ptr<Texture> frame;
 };
 
-// Per-channel tolerance: SDL's software blending rounds differently from exact arithmetic.
+// SDL's software blending rounds differently from exact arithmetic.
 ::testing::AssertionResult Near(Color32 actual, Color32 expected, int tolerance = 3) {
-  auto off = [&](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) > tolerance; };
-  if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b) ||
-      off(actual.a, expected.a)) {
-    return ::testing::AssertionFailure() << "got (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
-                                         << ", " << int(actual.a) << "), expected (" << int(expected.r) << ", "
-                                         << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a)
-                                         << ")";
-  }
-  return ::testing::AssertionSuccess();
+  return testing_support::ColorNear(actual, expected, tolerance);
 }
 
 TEST_F(GraphicsTest, HeadlessHasTheRequestedDrawableAndScreenFollowsIt) {

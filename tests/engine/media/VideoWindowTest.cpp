@@ -1,0 +1,234 @@
+// Video pictures in a real window on SDL's software renderer, where opaque pictures are
+// converted straight into a streaming device texture in the window surface's pixel layout: the
+// window shows each picture in its own colours, a renderer remade for a resized window still
+// shows the last picture, pictures with alpha are blended, and a played clip shows every frame.
+// Skipped where no window can be opened (the test runner sets SDL's dummy video driver, which
+// always can).
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "MediaTestSupport.h"
+#include "engine/media/FfmpegSupport.h"
+#include "engine/media/FrameConverter.h"
+#include "engine/render/Graphics.h"
+#include "support/DrawChecks.h"
+
+namespace media_test {
+namespace {
+
+using engine::Color32;
+using engine::FramePtr;
+
+constexpr int kWidth = 64;  // the window and the pictures, pixels
+constexpr int kHeight = 48;
+constexpr Color32 kRed{255, 0, 0, 255};
+constexpr Color32 kGreen{0, 255, 0, 255};
+constexpr Color32 kBlue{0, 0, 255, 255};
+constexpr Color32 kWhite{255, 255, 255, 255};
+
+// A picture of four coloured quarters.
+struct Quarters {
+  Color32 topLeft, topRight, bottomLeft, bottomRight;
+};
+
+// `quarters` as a decoder would hand it over: a `format` picture (yuv420p, yuva420p) that
+// libswscale made from RGBA, every alpha `alpha`.
+FramePtr MakePicture(const Quarters& quarters, AVPixelFormat format, uint8_t alpha = 255) {
+  std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      bool left = x < kWidth / 2, top = y < kHeight / 2;
+      Color32 c = top ? (left ? quarters.topLeft : quarters.topRight)
+                      : (left ? quarters.bottomLeft : quarters.bottomRight);
+      uint8_t* p = &rgba[(size_t(y) * kWidth + x) * 4];
+      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = alpha;
+    }
+  }
+  FramePtr frame = engine::MakeFrame();
+  frame->format = format;
+  frame->width = kWidth;
+  frame->height = kHeight;
+  SwsContext* context =
+      sws_getContext(kWidth, kHeight, AV_PIX_FMT_RGBA, kWidth, kHeight, format, SWS_POINT, nullptr, nullptr, nullptr);
+  if (!context || av_frame_get_buffer(frame.get(), 0) != 0) {
+    sws_freeContext(context);
+    return nullptr;
+  }
+  const uint8_t* source[4] = {rgba.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {kWidth * 4, 0, 0, 0};
+  sws_scale(context, source, strides, 0, kHeight, frame->data, frame->linesize);
+  sws_freeContext(context);
+  return frame;
+}
+
+// YUV's limited range and the round trip through it move a channel by a few steps.
+::testing::AssertionResult Near(Color32 actual, Color32 expected, int tolerance = 6) {
+  return testing_support::ColorNear(actual, expected, tolerance);
+}
+
+// The middle of each quarter of `frame` (any size) shows `quarters`.
+void ExpectShows(const engine::Texture& frame, const Quarters& quarters) {
+  int w = frame.width(), h = frame.height();
+  EXPECT_TRUE(Near(frame.GetPixel(w / 4, h / 4), quarters.topLeft));
+  EXPECT_TRUE(Near(frame.GetPixel(3 * w / 4, h / 4), quarters.topRight));
+  EXPECT_TRUE(Near(frame.GetPixel(w / 4, 3 * h / 4), quarters.bottomLeft));
+  EXPECT_TRUE(Near(frame.GetPixel(3 * w / 4, 3 * h / 4), quarters.bottomRight));
+}
+
+class VideoWindowTest : public MediaTest {
+ protected:
+  void SetUp() override {
+    graphics = engine::Graphics::Create({.title = "video window test",
+                                         .width = kWidth,
+                                         .height = kHeight,
+                                         .backend = engine::GraphicsBackend::Software});
+    if (graphics->headless()) {
+      GTEST_SKIP() << "no window could be opened here";
+    }
+  }
+
+  // `texture` over the whole window.
+  engine::DrawCommand FullWindow(const std::shared_ptr<engine::Texture>& texture) const {
+    float w = float(graphics->width()), h = float(graphics->height());
+    engine::Color white = engine::Color::White();
+    engine::DrawCommand command;
+    command.texture = texture;
+    command.textureVersion = texture->version();
+    command.corners = {engine::Vertex2D{{0, 0}, white, {0, 0}}, engine::Vertex2D{{0, h}, white, {0, 1}},
+                       engine::Vertex2D{{w, h}, white, {1, 1}}, engine::Vertex2D{{w, 0}, white, {1, 0}}};
+    return command;
+  }
+
+  // Converts `picture` into `texture`, draws it over the whole window on `clear` and reads
+  // the window back.
+  std::shared_ptr<engine::Texture> Show(const FramePtr& picture, const std::shared_ptr<engine::VideoTexture>& texture,
+                                        engine::Color clear = engine::Color::Black()) {
+    if (!picture) {
+      ADD_FAILURE() << "the test picture could not be made";
+      return nullptr;
+    }
+    EXPECT_TRUE(converter.Convert(*picture, *texture));
+    EXPECT_TRUE(graphics->Submit({FullWindow(texture)}, clear));
+    return graphics->ReadPixels();
+  }
+
+  // Goes full screen; false when the display kept the window's size.
+  bool GoFullScreen() {
+    graphics->SetFullscreen(true);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (graphics->width() == kWidth && graphics->height() == kHeight && std::chrono::steady_clock::now() < until) {
+      graphics->PumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    graphics->PumpEvents();
+    return graphics->width() != kWidth || graphics->height() != kHeight;
+  }
+
+  std::unique_ptr<engine::Graphics> graphics;
+  engine::FrameConverter converter;
+};
+
+const Quarters kFirst{kRed, kGreen, kBlue, kWhite};
+const Quarters kSecond{kBlue, kWhite, kRed, kGreen};
+const Quarters kThird{kGreen, kRed, kWhite, kBlue};
+const Quarters kFourth{kWhite, kBlue, kGreen, kRed};
+
+TEST_F(VideoWindowTest, PicturesShowInTheirOwnColoursFrameAfterFrameWithoutPassingThroughMemory) {
+  auto texture = engine::VideoTexture::Create(kWidth, kHeight);
+  for (const Quarters& quarters : {kFirst, kSecond, kThird}) {
+    SCOPED_TRACE(testing::Message() << "picture with top left " << int(quarters.topLeft.r) << ", "
+                                    << int(quarters.topLeft.g) << ", " << int(quarters.topLeft.b));
+    auto shown = Show(MakePicture(quarters, AV_PIX_FMT_YUV420P), texture);
+    ASSERT_NE(shown, nullptr);
+    ExpectShows(*shown, quarters);
+  }
+  // The first picture was uploaded from memory; the device texture then made for it took the
+  // next ones directly.
+  EXPECT_TRUE(texture->knownOpaque());
+  EXPECT_TRUE(Near(texture->GetPixel(kWidth / 4, kHeight / 4), kFirst.topLeft));
+}
+
+TEST_F(VideoWindowTest, AWindowResizedBetweenPicturesStillShowsTheLastOneAndStreamsAtTheNewSize) {
+  auto texture = engine::VideoTexture::Create(kWidth, kHeight);
+  Show(MakePicture(kFirst, AV_PIX_FMT_YUV420P), texture);
+  Show(MakePicture(kSecond, AV_PIX_FMT_YUV420P), texture);  // only on the device
+  if (!GoFullScreen()) {
+    GTEST_SKIP() << "the display did not change the window's size";
+  }
+  // A new renderer and texture cache: the picture the old device texture held comes back.
+  ASSERT_TRUE(graphics->Submit({FullWindow(texture)}, engine::Color::Black()));
+  auto shown = graphics->ReadPixels();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(shown->width(), graphics->width());
+  ExpectShows(*shown, kSecond);
+
+  texture->RequestDrawSize(graphics->width(), graphics->height());
+  ASSERT_TRUE(texture->ApplyWantedSize());
+  for (const Quarters& quarters : {kThird, kFourth}) {
+    shown = Show(MakePicture(quarters, AV_PIX_FMT_YUV420P), texture);
+    ASSERT_NE(shown, nullptr);
+    ExpectShows(*shown, quarters);
+  }
+  EXPECT_TRUE(Near(texture->GetPixel(texture->width() / 4, texture->height() / 4), kThird.topLeft));
+}
+
+TEST_F(VideoWindowTest, PicturesWithAlphaAreBlendedOverWhatIsBehindThem) {
+  auto texture = engine::VideoTexture::Create(kWidth, kHeight);
+  const Quarters red{kRed, kRed, kRed, kRed};
+  const engine::Color blue{0, 0, 1, 1};
+  const Color32 half{128, 0, 127, 255};  // half red over blue
+  // Translucent, then opaque (which streams), then translucent again: each is drawn as it is.
+  auto shown = Show(MakePicture(red, AV_PIX_FMT_YUVA420P, 128), texture, blue);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(texture->knownOpaque());
+  ExpectShows(*shown, {half, half, half, half});
+  Show(MakePicture(red, AV_PIX_FMT_YUV420P), texture, blue);
+  shown = Show(MakePicture(red, AV_PIX_FMT_YUV420P), texture, blue);
+  ASSERT_NE(shown, nullptr);
+  ExpectShows(*shown, red);
+  shown = Show(MakePicture(red, AV_PIX_FMT_YUVA420P, 128), texture, blue);
+  ASSERT_NE(shown, nullptr);
+  ExpectShows(*shown, {half, half, half, half});
+}
+
+TEST_F(VideoWindowTest, AClipPlayedInAWindowShowsEveryFrameAndKeepsThePausedOneThroughAResize) {
+  engine::VideoPlayer& player = NewPlayer(SharedClip().string());
+  EventRecord record(player);
+  PrepareAndWait(player);
+  auto shownNumber = [&] {
+    std::shared_ptr<engine::VideoTexture> texture = player.videoTexture();
+    texture->RequestDrawSize(graphics->width(), graphics->height());
+    graphics->Submit({FullWindow(texture)}, engine::Color::Black());
+    auto shown = graphics->ReadPixels();
+    return shown ? ReadFrameNumber(*shown) : -2;
+  };
+  EXPECT_EQ(shownNumber(), 0);
+  PlayAndWait(player, record);
+  for (int step = 0; step < 10; ++step) {
+    StepFrame();
+    ASSERT_EQ(shownNumber(), player.frame());
+  }
+  EXPECT_GE(player.frame(), 10);
+  player.Pause();
+  int paused = static_cast<int>(player.frame());
+  if (!GoFullScreen()) {
+    GTEST_SKIP() << "the display did not change the window's size";
+  }
+  EXPECT_EQ(shownNumber(), paused);
+  StepFrame();
+  EXPECT_EQ(shownNumber(), paused);
+}
+
+}  // namespace
+}  // namespace media_test
