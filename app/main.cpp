@@ -1,6 +1,7 @@
 // The app's entry point: command line, logging, configuration, data folder and resources,
 // then the engine's main loop in a window (or headless), or the --play mode.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -152,6 +153,16 @@ engine::Runtime::Options RuntimeOptions(const AppOptions& options) {
   return {.manualClock = options.lockstep, .targetFps = double(options.fps)};
 }
 
+// Opening a video, probing it and decoding its first frame take real time on worker threads;
+// in lockstep the clock waits for them, so that "frames 2" after a choice sees the picture on a
+// fast and a slow machine alike. A source that never opens holds it this long at most.
+constexpr auto kPrepareHoldLimit = std::chrono::seconds(10);  // real time
+
+void HoldClockWhileVideosPrepare(engine::Runtime& runtime) {
+  runtime.SetClockHold([] { return engine::VideoPlayer::AnyPacedPlayerPreparing(); }, "a video to prepare",
+                       kPrepareHoldLimit);
+}
+
 int RunEngine(const AppOptions& options, std::optional<app::Script> script) {
   // Made first, so that a script's waitfor sees every log line from the start.
   std::unique_ptr<app::ScriptRunner> runner;
@@ -161,6 +172,9 @@ int RunEngine(const AppOptions& options, std::optional<app::Script> script) {
   engine::Runtime runtime(RuntimeOptions(options));
   // In lockstep a video is paced by the manual clock, not the sound card, so runs repeat.
   engine::VideoPlayer::SetPaceByEngineClock(options.lockstep);
+  if (options.lockstep) {
+    HoldClockWhileVideosPrepare(runtime);
+  }
   std::unique_ptr<engine::Graphics> graphics = MakeGraphics(options);
   engine::EventSystem events;
   if (runner) {

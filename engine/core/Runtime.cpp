@@ -15,6 +15,13 @@ namespace engine {
 namespace {
 Runtime* current = nullptr;
 constexpr double kMaxDeltaSeconds = 0.25;  // a stall does not jump game time further
+
+// "2.5" for two and a half seconds.
+std::string SecondsText(Runtime::Clock::duration duration) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double>(duration).count());
+  return text;
+}
 }  // namespace
 
 Runtime::Runtime() : Runtime(Options{}) {}
@@ -114,6 +121,35 @@ void Runtime::Render() {
   }
 }
 
+void Runtime::SetClockHold(std::function<bool()> held, std::string what, Clock::duration limit) {
+  _clockHeld = std::move(held);
+  _clockHoldWhat = std::move(what);
+  _clockHoldLimit = limit;
+  _clockHoldExpired = false;
+}
+
+// Waits, delivering what worker threads post, until the hold ends, Quit() or the limit.
+void Runtime::HoldClock() {
+  if (!_clockHeld || !_clockHeld()) {
+    _clockHoldExpired = false;
+    return;
+  }
+  if (_clockHoldExpired) {
+    return;
+  }
+  Clock::time_point deadline = Clock::now() + _clockHoldLimit;
+  while (!_quitRequested && _clockHeld()) {
+    if (Clock::now() >= deadline) {
+      Log::Warning("Runtime: the clock waited " + SecondsText(_clockHoldLimit) + " s of real time for " +
+                   _clockHoldWhat + "; it goes on");
+      _clockHoldExpired = true;
+      return;
+    }
+    _events.WaitUntil(deadline);
+    DeliverEvents();
+  }
+}
+
 void Runtime::RequestFrameBy(Clock::time_point deadline) { _requestedDeadline = std::min(_requestedDeadline, deadline); }
 
 Runtime::Clock::time_point Runtime::NextDeadline() const {
@@ -124,7 +160,10 @@ Runtime::Clock::time_point Runtime::NextDeadline() const {
 int Runtime::Run() {
   while (!_quitRequested) {
     if (_options.manualClock) {
-      Step(1.0 / _options.targetFps);
+      HoldClock();
+      if (!_quitRequested) {
+        Step(1.0 / _options.targetFps);
+      }
       continue;
     }
     RunFrame();

@@ -12,12 +12,16 @@
 //   5. end of frame deferred destroys, then a requested scene load
 //   6. render       (a step installed by the render layer)
 //
-// The clock is real (Run(), RunFrame()) or manual (Step(dt)), chosen at construction.
+// The clock is real (Run(), RunFrame()) or manual (Step(dt)), chosen at construction. On a
+// manual clock Run() may hold the clock between frames (SetClockHold): it then delivers posted
+// events (step 2) without a frame until the hold ends, so work that takes real time on other
+// threads costs no engine time.
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "engine/core/EventQueue.h"
@@ -86,9 +90,15 @@ class Runtime {
   void SetWaitStep(std::function<void(Clock::time_point)> step) { _waitStep = std::move(step); }
   // Asks Run() to start a frame no later than `deadline` (a video frame, a timer).
   void RequestFrameBy(Clock::time_point deadline);
+  // Manual clock, Run() only: before each frame, while `held()` is true, the clock does not
+  // step; the loop sleeps until an event is posted and delivers it. One hold lasts at most
+  // `limit` of real time: then a warning names `what` the clock waited for and frames go on,
+  // unheld until `held()` has been false once. Main thread only; `held` is called there.
+  void SetClockHold(std::function<bool()> held, std::string what, Clock::duration limit);
 
  private:
   void AdvanceClock(double dt);
+  void HoldClock();
   void DeliverEvents();
   void UpdateComponents();
   void ResumeRoutines();
@@ -105,6 +115,11 @@ class Runtime {
   std::function<void()> _inputStep;
   std::function<void()> _renderStep;
   std::function<void(Clock::time_point)> _waitStep;
+  // The clock hold of a manual Run().
+  std::function<bool()> _clockHeld;
+  std::string _clockHoldWhat;         // what the clock waits for, for the warning
+  Clock::duration _clockHoldLimit{};  // real time one hold may last
+  bool _clockHoldExpired = false;     // the current hold ran out of time
   TimeState _time;
   Clock::time_point _startTime;
   Clock::time_point _lastFrameStart{};

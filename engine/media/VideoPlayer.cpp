@@ -85,7 +85,10 @@ VideoPlayer::VideoPlayer(const VideoPlayer& other)
   targetMaterialProperty = other.targetMaterialProperty;
 }
 
-VideoPlayer::~VideoPlayer() { _session.reset(); }
+VideoPlayer::~VideoPlayer() {
+  _session.reset();
+  SetState(State::Idle);
+}
 
 // ---- source ----
 
@@ -139,7 +142,8 @@ void VideoPlayer::Prepare() {
   AudioOutput* output = withSound ? AudioOutput::Shared() : nullptr;
   PlaybackSession::Options options{location.value(), output};
   _session = std::make_unique<PlaybackSession>(std::move(options), SessionSink());
-  _state = State::Preparing;
+  _silent = !withSound;
+  SetState(State::Preparing);
   _session->Start();
 }
 
@@ -206,7 +210,7 @@ void VideoPlayer::EndPlayback() {
     ReturnFreedMemory();
   }
   ++_generation;
-  _state = State::Idle;
+  SetState(State::Idle);
   _hasInfo = false;
   _audioClock = false;
   _playing = false;
@@ -225,7 +229,7 @@ void VideoPlayer::EndPlayback() {
 // Reports a failure of the current playback: posted when it happened inside a call of this
 // class, sent at once from an event.
 void VideoPlayer::Fail(const std::string& message, bool post) {
-  _state = State::Failed;
+  SetState(State::Failed);
   _playing = false;
   _playRequested = false;
   if (post) {
@@ -353,11 +357,22 @@ void VideoPlayer::Update() {
 // sees exactly the frame that is due.
 namespace {
 bool pacedByEngineClock = false;  // main thread only
+int silentPreparations = 0;       // players preparing without sound; main thread only
 }  // namespace
 
 void VideoPlayer::SetPaceByEngineClock(bool on) { pacedByEngineClock = on; }
 
 bool VideoPlayer::paceByEngineClock() { return pacedByEngineClock; }
+
+bool VideoPlayer::AnyPacedPlayerPreparing() { return silentPreparations > 0; }
+
+// Every change of _state goes through here, which keeps the count of silent preparations.
+void VideoPlayer::SetState(State state) {
+  bool wasCounted = _state == State::Preparing && _silent;
+  _state = state;
+  bool counted = _state == State::Preparing && _silent;
+  silentPreparations += static_cast<int>(counted) - static_cast<int>(wasCounted);
+}
 
 bool VideoPlayer::WaitsForFrames() const { return !_audioClock && Runtime::Current().manualClock(); }
 
@@ -405,7 +420,7 @@ void VideoPlayer::TryCompletePrepare() {
   Present(first);
   _position = first.time;
   _lastEngineTime = Time::time();
-  _state = State::Prepared;
+  SetState(State::Prepared);
   uint64_t generation = _generation;
   prepareCompleted.Emit(*this);
   if (generation != _generation || !_playRequested) {

@@ -114,6 +114,11 @@ class VideoPlayer : public Behaviour {
   // effect at the next Prepare.
   static void SetPaceByEngineClock(bool on);
   static bool paceByEngineClock();
+  // Main thread only. True while a player that plays without sound (so the engine's clock will
+  // pace it) is preparing: its preparation has neither completed nor failed on the main thread.
+  // A lockstep loop holds its clock on it (Runtime::SetClockHold), so opening a source takes no
+  // engine time.
+  static bool AnyPacedPlayerPreparing();
 
   // ---- 2. control ----
   void Prepare();
@@ -188,6 +193,7 @@ class VideoPlayer : public Behaviour {
 
   const MediaInfo& Info() const;
   bool HasSource() const;
+  void SetState(State state);
   void EndPlayback();
   void Fail(const std::string& message, bool post);
   void Post(std::function<void()> action);
@@ -225,6 +231,7 @@ class VideoPlayer : public Behaviour {
   MediaInfo _info;
   bool _hasInfo = false;
   bool _audioClock = false;  // the sound paces the video
+  bool _silent = false;      // the playback was started without a sound output
   bool _playing = false;
   bool _playRequested = false;
   double _playRequestedAt = 0;  // Time::time() of a Play() before preparation ended

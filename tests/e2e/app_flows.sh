@@ -4,9 +4,9 @@
 # screenshots; tests/e2e/shots.py), run on short silent clips that shots.py makes, whose
 # pictures tell which clip plays and how far.
 #
-# A clip opens in real time while the lockstep clock runs on, so the engine time from a choice to
-# "VideoPlayerStarted!" varies with the machine's speed. A flow that needs the controls after a
-# clip has started lets them hide (wait 3.2) and taps them back rather than trust they are up.
+# The lockstep clock waits while a clip opens (app/AUTOMATION.md), so a chosen clip has started
+# after the same frames on every machine. A flow that needs the controls some time after a clip
+# has started lets them hide (wait 3.2) and taps them back.
 #
 # Lines of a flow read by this runner besides the script itself:
 #   #! size WxH          the window size (default 640x360: small, so decoding stays cheap)
