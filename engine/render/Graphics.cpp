@@ -42,6 +42,8 @@ struct Graphics::Impl {
   Color lastClear = Color::Black();
   bool submitted = false;  // a frame was submitted
   bool dirty = true;       // the screen does not show `last` (exposed, resized, failed present)
+  bool pending = false;    // `last` is kept but not drawn yet: a backend that draws on read
+  uint64_t drawnFrames = 0;  // frames drawn into the target, counted for tests
 
   bool Compose(const RenderBackend::Target& target) {
     if (!target.renderer) {
@@ -49,7 +51,18 @@ struct Graphics::Impl {
     }
     target.textures->Sweep();
     drawer.Draw(target.renderer, *target.textures, last, lastClear, target.width, target.height);
+    ++drawnFrames;
     return true;
+  }
+
+  // Keeps the frame for a read to draw; device copies of textures the frame dropped go now, as
+  // they would when it was drawn.
+  void Defer() {
+    pending = true;
+    dirty = false;
+    if (TextureCache* textures = backend->PrepareFrame().textures) {
+      textures->Sweep();
+    }
   }
 
   void HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -196,6 +209,7 @@ void Graphics::SetFullscreen(bool fullscreen) {
 bool Graphics::fullscreen() const { return _impl->backend->fullscreen(); }
 void Graphics::SetTitle(const std::string& title) { _impl->backend->SetTitle(title); }
 size_t Graphics::cachedTextureCount() const { return _impl->backend->cachedTextures(); }
+uint64_t Graphics::drawnFrames() const { return _impl->drawnFrames; }
 
 bool Graphics::Submit(std::vector<DrawCommand> commands, Color clear) {
   Impl& impl = *_impl;
@@ -205,6 +219,10 @@ bool Graphics::Submit(std::vector<DrawCommand> commands, Color clear) {
   impl.last = std::move(commands);  // releases textures only the previous frame held
   impl.lastClear = clear;
   impl.submitted = true;
+  if (impl.backend->drawsOnRead()) {
+    impl.Defer();
+    return true;
+  }
   if (!impl.Compose(impl.backend->PrepareFrame())) {
     impl.dirty = true;
     return false;
@@ -216,11 +234,13 @@ bool Graphics::Submit(std::vector<DrawCommand> commands, Color clear) {
 std::shared_ptr<Texture> Graphics::ReadPixels() {
   Impl& impl = *_impl;
   RenderBackend::Target target = impl.backend->PrepareFrame();
-  bool shown = impl.backend->keepsPresentedFrame() && impl.submitted && !impl.dirty && !target.remade;
+  bool shown =
+      impl.backend->keepsPresentedFrame() && impl.submitted && !impl.dirty && !impl.pending && !target.remade;
   if (!target.renderer || (!shown && !impl.Compose(target))) {
     Log::Error("Graphics: no frame to read");
     return nullptr;
   }
+  impl.pending = false;  // a target that keeps its frame now holds `last`
   std::shared_ptr<Texture> frame = Texture::Create(target.width, target.height);
   if (!frame) {
     return nullptr;

@@ -11,13 +11,16 @@
 //
 // A frame is a list of draw commands in screen pixels (origin bottom left, y up, the drawable's
 // pixel size, so HiDPI is handled). Submit() draws and presents it only when it differs from the
-// last one, so a still screen costs almost nothing. Textures are uploaded to the device once per
-// version. Screenshots compose the last submitted list and write a PNG.
+// last one, so a still screen costs almost nothing. Headless, where nothing shows a frame,
+// Submit() only keeps the list, and reading the frame (ReadPixels, SaveScreenshot) draws it
+// first: an automation run pays for drawing only the frames it looks at. Textures are uploaded
+// to the device once per version. Screenshots compose the last submitted list and write a PNG.
 //
 // Main thread only.
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -80,16 +83,19 @@ class Graphics {
   bool fullscreen() const;
   void SetTitle(const std::string& title);
 
-  // Draws `commands` over `clear` and presents, unless they equal the last submitted frame.
-  // Returns true when it drew.
+  // Draws `commands` over `clear` and presents (headless: keeps them for a read to draw),
+  // unless they equal the last submitted frame. Returns true when it took them as a new frame.
   bool Submit(std::vector<DrawCommand> commands, Color clear);
   // Writes the last submitted frame as a PNG; false and a logged error on failure.
   bool SaveScreenshot(const std::filesystem::path& file);
   // The last submitted frame as RGBA pixels, row 0 at the top (tests); nullptr and a logged
-  // error when it cannot be read.
+  // error when it cannot be read. A frame not drawn yet is drawn first, with its textures'
+  // pixels as they are now: a texture changed since Submit shows its change (submit again).
   std::shared_ptr<Texture> ReadPixels();
   // Device textures held now (tests): one per live texture drawn since the renderer was made.
   size_t cachedTextureCount() const;
+  // Frames drawn into the target since creation (tests): headless, only the frames read.
+  uint64_t drawnFrames() const;
 
   // Feeds this frame's SDL events into engine::Input (pointer, keys, window size changes);
   // a quit request (window closed) asks the runtime to quit.

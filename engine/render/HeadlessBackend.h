@@ -1,8 +1,9 @@
 #pragma once
 // HeadlessBackend: SDL's software renderer drawing into an RGBA memory surface of a fixed
-// size. No window and no video subsystem; the SDL event queue is started so that the event
-// pump works the same (tests push events; SIGINT arrives as a quit request). Internal to the
-// render layer.
+// size. Nothing shows the surface, so a frame is drawn into it only when it is read
+// (screenshots, tests). No window and no video subsystem; the SDL event queue is started so
+// that the event pump works the same (tests push events; SIGINT arrives as a quit request).
+// Internal to the render layer.
 //
 // Main thread only.
 
@@ -26,6 +27,7 @@ class HeadlessBackend final : public RenderBackend {
   Target PrepareFrame() override { return {_renderer, _textures.get(), _surface->w, _surface->h}; }
   bool Present() override { return true; }
   bool keepsPresentedFrame() const override { return true; }
+  bool drawsOnRead() const override { return true; }
   size_t cachedTextures() const override { return _textures->size(); }
   void SetFullscreen(bool fullscreen) override { _fullscreen = fullscreen; }
   bool fullscreen() const override { return _fullscreen; }

@@ -46,6 +46,9 @@ class RenderBackend {
   // True when the target keeps the last drawn frame readable after Present (memory surfaces);
   // false when it must be drawn again to be read (a GPU back buffer).
   virtual bool keepsPresentedFrame() const = 0;
+  // True when no one sees a frame until it is read (a memory surface): Graphics then keeps a
+  // submitted frame and draws it only when it is read.
+  virtual bool drawsOnRead() const { return false; }
   // Device textures held now.
   virtual size_t cachedTextures() const = 0;
 

@@ -260,6 +260,53 @@ TEST_F(GraphicsTest, SubmitDrawsOnlyWhenTheFrameChanges) {
   EXPECT_FALSE(graphics->Submit({}, {0, 0, 1, 1}));
 }
 
+// Headless, frames are drawn only when read. Read after unread frames (a full-output cover that
+// skips the clear, a texture changed in place, a texture dropped), a frame must equal the same
+// frame of a Graphics read, and so drawn, after every Submit.
+TEST_F(GraphicsTest, AFrameReadAfterUnreadFramesEqualsOneDrawnEveryFrame) {
+  auto everyFrame = Graphics::Create({.width = kWidth, .height = kHeight, .backend = GraphicsBackend::Headless});
+  auto picture = MakeTexture(2, 2, {kRed, kGreen, kBlue, Color32{255, 255, 255, 128}});
+  auto cover = MakeTexture(1, 1, {kGreen});
+  auto frameAt = [&](int index) -> std::pair<std::vector<DrawCommand>, Color> {
+    switch (index) {
+      case 0: return {{Quad({0, 0, 40, 30}, Color::White(), picture)}, {0, 0, 1, 1}};
+      case 1: return {{Quad({0, 0, kWidth, kHeight}, Color::White(), cover)}, {1, 0, 0, 1}};
+      case 2:
+        return {{Quad({8, 8, 40, 30}, {1, 1, 1, 0.5f}, picture), RotatedSquare({50, 35}, 10, 30, {1, 1, 0, 1})},
+                {0.2f, 0.3f, 0.4f, 1}};
+      default:
+        return {{Quad({4, 2, 50, 40}, Color::White(), picture), Quad({20, 10, 30, 20}, {1, 0, 1, 0.5f})},
+                {0, 0.5f, 0, 1}};
+    }
+  };
+  std::shared_ptr<Texture> expected;
+  for (int index = 0; index < 4; ++index) {
+    if (index == 2) {
+      picture->SetPixel(0, 0, kBlue);  // changed in place between frames
+      cover.reset();                   // still held by the last submitted frames
+    }
+    auto [commands, clear] = frameAt(index);
+    ASSERT_TRUE(everyFrame->Submit(commands, clear));
+    expected = everyFrame->ReadPixels();
+    ASSERT_TRUE(graphics->Submit(std::move(commands), clear));
+    if (index == 1) {
+      ASSERT_NE(graphics->ReadPixels(), nullptr);  // one read between unread frames
+    }
+  }
+  EXPECT_EQ(everyFrame->drawnFrames(), 4u);
+  EXPECT_EQ(graphics->drawnFrames(), 1u) << "unread frames are not drawn";
+  EXPECT_EQ(graphics->cachedTextureCount(), 0u) << "the dropped texture's device copy goes without a draw";
+
+  std::shared_ptr<Texture> read = graphics->ReadPixels();
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(graphics->drawnFrames(), 2u);
+  EXPECT_TRUE(read->pixels() == expected->pixels());
+  ASSERT_NE(graphics->ReadPixels(), nullptr);
+  EXPECT_FALSE(graphics->Submit(frameAt(3).first, frameAt(3).second));
+  ASSERT_NE(graphics->ReadPixels(), nullptr);
+  EXPECT_EQ(graphics->drawnFrames(), 2u) << "a frame already drawn is read again as it is";
+}
+
 TEST_F(GraphicsTest, FirstEmptyFrameStillDraws) {
   EXPECT_TRUE(graphics->Submit({}, {0, 1, 0, 1}));
   EXPECT_TRUE(Near(At(0, 0), kGreen));
@@ -269,10 +316,12 @@ TEST_F(GraphicsTest, TextureCacheDropsTexturesWhoseHoldersAreGone) {
   auto kept = MakeTexture(1, 1, {kRed});
   auto dropped = MakeTexture(1, 1, {kGreen});
   Draw({Quad({0, 0, 8, 8}, Color::White(), kept), Quad({8, 0, 8, 8}, Color::White(), dropped)});
+  EXPECT_TRUE(Near(At(12, 4), kGreen));  // headless draws, and uploads, when the frame is read
   EXPECT_EQ(graphics->cachedTextureCount(), 2u);
 
   kept->SetPixel(0, 0, kBlue);  // re-uploaded in place: still one device texture for it
   Draw({Quad({0, 0, 8, 8}, Color::White(), kept), Quad({8, 0, 8, 8}, Color::White(), dropped)});
+  EXPECT_TRUE(Near(At(4, 4), kBlue));
   EXPECT_EQ(graphics->cachedTextureCount(), 2u);
 
   std::weak_ptr<Texture> watch = dropped;
