@@ -3,7 +3,8 @@
 // characters and a title, top and bottom bars and a scroll indicator. Every frame the content
 // scrolls by two canvas units and every 30th frame one card's label changes, so each frame's
 // list differs and Graphics draws it. Prints the median and the maximum of composing, of
-// submitting into a headless Graphics (software drawing of the frame) and of both; the UI's
+// submitting into a headless Graphics and reading the frame back (a headless frame is drawn
+// when it is read: this is the software drawing of the frame, plus one copy) and of both; the UI's
 // target is a median compose of at most 2 ms.
 //
 //   bench_compose_episode_list [FRAMES]
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
     commands = drawList.size();
     auto submitStart = Clock::now();
     graphics->Submit(std::move(drawList), Color::Black());
+    graphics->ReadPixels();
     double submitMs = MillisecondsSince(submitStart);
     compose.Add(composeMs);
     submit.Add(submitMs);
@@ -167,8 +169,8 @@ int main(int argc, char** argv) {
   std::printf("episode list, 1920x1080 headless, %zu draw commands, %d frames\n", commands, frames);
   std::printf("first frame (rasterises every text): %.3f ms\n", firstMs);
   std::printf("compose            median %.3f ms  max %.3f ms  (target: median <= 2 ms)\n", compose.Median(), compose.Max());
-  std::printf("submit (software)  median %.3f ms  max %.3f ms\n", submit.Median(), submit.Max());
-  std::printf("compose + submit   median %.3f ms  max %.3f ms\n", total.Median(), total.Max());
+  std::printf("draw (software)    median %.3f ms  max %.3f ms\n", submit.Median(), submit.Max());
+  std::printf("compose + draw     median %.3f ms  max %.3f ms\n", total.Median(), total.Max());
   std::printf("unchanged frame    median %.3f ms  max %.3f ms  (compose; Submit skips an equal list)\n", still.Median(),
               still.Max());
   return 0;

@@ -3,7 +3,8 @@
 // nothing, and the loop sleeps until the next frame, so the process should use well under 1 %
 // of one core. For reference the same loop then runs with a frame that changes every frame
 // (every frame drawn and presented). The first second, which draws the frame once, is reported
-// apart. Headless by default; a window when DISPLAY is set (e.g. under xvfb-run). Prints figures;
+// apart. A headless frame is drawn when it is read, so there each new frame is read back to draw
+// it. Headless by default; a window when DISPLAY is set (e.g. under xvfb-run). Prints figures;
 // asserts nothing.
 //
 //   bench_still_screen_cpu [seconds] [auto|gpu|software|headless]
@@ -93,6 +94,9 @@ Run Measure(Graphics& graphics, double seconds, bool changing, const std::vector
     float shade = changing ? float(run.frames % 2) * 0.1f : 0.0f;
     if (graphics.Submit(StillFrame(graphics.width(), graphics.height(), textures), {shade, shade, shade, 1})) {
       ++run.presents;
+      if (graphics.headless()) {
+        graphics.ReadPixels();
+      }
     }
     if (Clock::now() - start >= std::chrono::duration<double>(seconds)) {
       runtime.Quit(0);
