@@ -1,15 +1,6 @@
 #include "ScreenFixture.h"
 
-#include <cstdlib>
-#include <thread>
-
 #include "engine/core/World.h"
-#include "engine/data/Config.h"
-#include "engine/data/PlayerPrefs.h"
-#include "engine/data/Resources.h"
-#include "engine/media/MediaLoaders.h"
-#include "engine/media/VideoClip.h"
-#include "engine/net/NetworkThread.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -18,34 +9,15 @@
 #include "engine/ui/RectTransform.h"
 #include "screens/EpisodeCatalogue.h"
 #include "screens/EpisodeHandOff.h"
-#include "services/AdsConfigKeys.h"
-#include "services/ServiceConfigKeys.h"
 #include "support/media/TestClips.h"
 #include "video/SRAWContainer.h"
-#include "video/VideoPlayerController.h"
 #include "video/VideoPlayerTest.h"
-#include "video/VideoTemplates.h"
 
 namespace screens_test {
 
 namespace {
 
 using engine::SceneObject;
-using engine::Vector2;
-
-// SDL's null audio driver for machines without a sound card; a value from the environment stays.
-const bool kDummyAudio = [] {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  return true;
-}();
-
-// Nothing listens there: the app controller's launch report fails at once, off the screens' way.
-constexpr const char* kNoServer = "https://127.0.0.1:9/";
-
-void SetConfig(std::string_view key, engine::ConfigValue value) {
-  auto set = engine::Config::Global().Set(key, std::move(value));
-  ASSERT_TRUE(set.ok()) << set.error();
-}
 
 engine::RectTransform& Stretch(SceneObject& object) {
   auto& rect = object.AddComponent<engine::RectTransform>();
@@ -57,36 +29,7 @@ engine::RectTransform& Stretch(SceneObject& object) {
 
 }  // namespace
 
-ScreensTest::ScreensTest() {
-  (void)kDummyAudio;
-  engine::Input::Reset();
-  auto& config = engine::Config::Global();
-  Nevo::DefineServiceConfigKeys(config);
-  UXUI::DefineAdsConfigKeys(config);
-  SetConfig(Nevo::config_keys::kEventServer, std::string(kNoServer));
-  SetConfig(Nevo::config_keys::kStorageHost, std::string(kNoServer));
-  SetConfig(UXUI::config_keys::kAdsEnabled, false);
-  PackageClips();
-  engine::RegisterMediaLoaders();
-  UXManager::RegisterVideoTemplates();
-  // As the window's pump does: a frame nobody fed starts with no pointer events.
-  runtime.SetInputStep([this] {
-    if (!_fed) {
-      engine::Input::BeginFrame();
-    }
-    _fed = false;
-    events.Process();
-  });
-}
-
-ScreensTest::~ScreensTest() {
-  UXUI::EpisodeHandOff::Uninstall();
-  UXManager::VideoPlayerController::_curVideoNumber = 0;
-  engine::Resources::Clear();
-  engine::NetworkThread::Shutdown();
-  engine::Config::Global().Reset();
-  engine::PlayerPrefs::Close();
-}
+ScreensTest::ScreensTest() { PackageClips(); }
 
 void ScreensTest::PackageClips() {
   media_test::ClipSpec clipSpec;
@@ -94,14 +37,7 @@ void ScreensTest::PackageClips() {
   clipSpec.frameRate = kClipFps;
   clipSpec.keyframeInterval = 5;
   std::filesystem::path clip = media_test::SharedClip(clipSpec);
-  std::filesystem::path folder = temp / "Sample";
-  std::filesystem::create_directories(folder);
-  for (int32_t number = 0; number < UXUI::EpisodeCatalogue::kCount; ++number) {
-    std::string resource = UXUI::EpisodeCatalogue::ClipPath(number);
-    std::string name = resource.substr(resource.find('/') + 1) + ".mp4";
-    std::filesystem::copy_file(clip, folder / name, std::filesystem::copy_options::overwrite_existing);
-  }
-  engine::Resources::SetRoot(temp.path());
+  PackageCatalogue([&clip](int) { return clip; });
 }
 
 std::shared_ptr<engine::Sprite> ScreensTest::MakeSprite(const std::string& name) {
@@ -126,18 +62,9 @@ engine::Text& ScreensTest::MakeText(const std::string& name, SceneObject& parent
   return text;
 }
 
-SceneObject& ScreensTest::Obj(const std::string& name) {
+SceneObject* ScreensTest::Find(const std::string& name) {
   auto it = _objects.find(name);
-  if (it == _objects.end() || !it->second) {
-    ADD_FAILURE() << "no object " << name;
-    return SceneObject::Create("missing " + name);
-  }
-  return *it->second;
-}
-
-std::string ScreensTest::TextOf(const std::string& name) {
-  auto* text = Obj(name).GetComponent<engine::Text>();
-  return text ? text->text() : "<no text>";
+  return it == _objects.end() ? nullptr : it->second.get();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -303,60 +230,11 @@ void ScreensTest::BuildList(SceneObject& canvas) {
 // ---------------------------------------------------------------------------------------------
 // Frames and input
 
-void ScreensTest::Frame(std::initializer_list<engine::PointerEvent> pointer, double dt) {
-  engine::Input::BeginFrame();
-  for (const auto& event : pointer) {
-    switch (event.kind) {
-      case engine::PointerEvent::Kind::Down: engine::Input::PointerDown(event.position); break;
-      case engine::PointerEvent::Kind::Up: engine::Input::PointerUp(event.position); break;
-      case engine::PointerEvent::Kind::Move: engine::Input::PointerMove(event.position); break;
-    }
-  }
-  _fed = true;
-  runtime.Step(dt);
-}
-
-void ScreensTest::BackKey() {
-  engine::Input::BeginFrame();
-  engine::Input::SetKey(engine::KeyCode::Escape, true);
-  _fed = true;
-  runtime.Step(kFrame);
-  engine::Input::BeginFrame();
-  engine::Input::SetKey(engine::KeyCode::Escape, false);
-  _fed = true;
-  runtime.Step(kFrame);
-}
-
 void ScreensTest::Wait(double seconds, double dt) {
   int frames = static_cast<int>(seconds / dt + 0.5);
   for (int i = 0; i < frames; ++i) {
     Frame({}, dt);
   }
-}
-
-bool ScreensTest::RunUntil(const std::function<bool()>& done, double dt, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      return false;
-    }
-    runtime.Events().WaitUntil(now + std::chrono::milliseconds(3));
-    Frame({}, dt);
-  }
-  return true;
-}
-
-std::string ScreensTest::PlayingClip() const {
-  auto* controller = UXUI::VideoPlayerTest::controller.get();
-  if (!controller || !controller->_videoClip) {
-    return "";
-  }
-  return controller->_videoClip->resourcePath();
-}
-
-bool ScreensTest::WaitUntilPlaying() {
-  return RunUntil([] { return UXManager::VideoPlayerManager::Instance()->IsPlaying(); }, 0.0);
 }
 
 }  // namespace screens_test

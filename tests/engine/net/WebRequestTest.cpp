@@ -61,6 +61,31 @@ class WebRequestTest : public ::testing::Test {
     });
   }
 
+  // A GET whose answer ("late") the server holds back until `latch` is released, sent and
+  // seen by the server's handler; null, with a failure, when the handler never got it.
+  std::shared_ptr<WebRequest> SendHeldBack(Latch& latch) {
+    server.On("GET", "/slow", [&latch](const httplib::Request&, httplib::Response& res) {
+      latch.MarkEntered();
+      latch.Wait();
+      res.set_content("late", "text/plain");
+    });
+    auto request = WebRequest::Get(server.url("/slow"));
+    request->SendWebRequest();
+    if (!latch.WaitEntered()) {
+      ADD_FAILURE() << "the server never received " << request->url();
+      return nullptr;
+    }
+    return request;
+  }
+
+  // A fresh GET of `path` is answered: the network thread still serves.
+  void ExpectServed(const std::string& path) {
+    ServeText(path, 200, "served");
+    auto request = WebRequest::Get(server.url(path));
+    SendAndWait(*request);
+    EXPECT_EQ(request->text(), "served");
+  }
+
   // Number of transfers the network thread still holds, once it settles.
   size_t SettledTransferCount() {
     auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -339,15 +364,9 @@ TEST_F(WebRequestTest, SendingTwiceIsRefused) {
 
 TEST_F(WebRequestTest, RequestDestroyedInFlightCancelsSafely) {
   Latch latch;
-  server.On("GET", "/slow", [&latch](const httplib::Request&, httplib::Response& res) {
-    latch.MarkEntered();
-    latch.Wait();
-    res.set_content("late", "text/plain");
-  });
   {
-    auto request = WebRequest::Get(server.url("/slow"));
-    request->SendWebRequest();
-    ASSERT_TRUE(latch.WaitEntered());
+    auto request = SendHeldBack(latch);
+    ASSERT_NE(request, nullptr);
   }  // destroyed while the server holds the response back
   EXPECT_EQ(SettledTransferCount(), 0u);  // the network thread let go of the transfer
   latch.Release();
@@ -355,22 +374,13 @@ TEST_F(WebRequestTest, RequestDestroyedInFlightCancelsSafely) {
   EXPECT_EQ(runtime.Events().Pending(), 0u);
 
   // The network thread goes on serving new requests.
-  ServeText("/after", 200, "after");
-  auto after = WebRequest::Get(server.url("/after"));
-  SendAndWait(*after);
-  EXPECT_EQ(after->text(), "after");
+  ExpectServed("/after");
 }
 
 TEST_F(WebRequestTest, AbortEndsAtOnceAndNothingArrivesLater) {
   Latch latch;
-  server.On("GET", "/slow", [&latch](const httplib::Request&, httplib::Response& res) {
-    latch.MarkEntered();
-    latch.Wait();
-    res.set_content("late", "text/plain");
-  });
-  auto request = WebRequest::Get(server.url("/slow"));
-  request->SendWebRequest();
-  ASSERT_TRUE(latch.WaitEntered());
+  auto request = SendHeldBack(latch);
+  ASSERT_NE(request, nullptr);
   request->Abort();
   EXPECT_TRUE(request->isDone());
   EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
@@ -384,14 +394,8 @@ TEST_F(WebRequestTest, AbortEndsAtOnceAndNothingArrivesLater) {
 
 TEST_F(WebRequestTest, ShutdownAbortsTransfersAndTheThreadRestarts) {
   Latch latch;
-  server.On("GET", "/slow", [&latch](const httplib::Request&, httplib::Response& res) {
-    latch.MarkEntered();
-    latch.Wait();
-    res.set_content("late", "text/plain");
-  });
-  auto request = WebRequest::Get(server.url("/slow"));
-  request->SendWebRequest();
-  ASSERT_TRUE(latch.WaitEntered());
+  auto request = SendHeldBack(latch);
+  ASSERT_NE(request, nullptr);
   NetworkThread::Shutdown();
   EXPECT_FALSE(NetworkThread::IsRunning());
   latch.Release();
@@ -400,10 +404,7 @@ TEST_F(WebRequestTest, ShutdownAbortsTransfersAndTheThreadRestarts) {
   EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
   EXPECT_EQ(request->error(), NetworkThread::kShutdownError);
 
-  ServeText("/again", 200, "again");
-  auto again = WebRequest::Get(server.url("/again"));
-  SendAndWait(*again);
-  EXPECT_EQ(again->text(), "again");
+  ExpectServed("/again");
 }
 
 TEST_F(WebRequestTest, BodySizeLimitEndsTheTransfer) {
