@@ -57,6 +57,26 @@ int DeviceFormat(PixelLayout layout) {
   return AV_PIX_FMT_RGBA;
 }
 
+YuvMatrix MatrixOf(const AVFrame& frame) {
+  if (frame.color_range == AVCOL_RANGE_JPEG) {
+    return YuvMatrix::FullRange;
+  }
+  // BT.2020 pictures are closer to BT.709 than to BT.601, the only other choice the device has.
+  switch (frame.colorspace) {
+    case AVCOL_SPC_BT709:
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return YuvMatrix::Bt709;
+    default: return YuvMatrix::Bt601;
+  }
+}
+
+// Plain 4:2:0 planes, rows top to bottom, that the device can take as they are.
+bool UploadsAsYuv(const AVFrame& frame) {
+  return frame.format == AV_PIX_FMT_YUV420P && frame.data[0] && frame.data[1] && frame.data[2] &&
+         frame.linesize[0] > 0 && frame.linesize[1] > 0 && frame.linesize[2] > 0 && frame.width > 0 &&
+         frame.height > 0;
+}
+
 }  // namespace
 
 FrameConverter::~FrameConverter() { sws_freeContext(_context); }
@@ -67,8 +87,11 @@ Result<void> FrameConverter::Convert(const AVFrame& frame, Texture& texture) {
     return Failure{"the texture has no pixel store"};
   }
   bool opaque = !HasAlpha(frame);
-  if (std::shared_ptr<TextureStream> stream = opaque ? texture.stream() : nullptr;
-      stream && stream->width() == texture.width() && stream->height() == texture.height()) {
+  std::shared_ptr<TextureStream> stream = opaque ? texture.stream() : nullptr;
+  if (stream && stream->yuv() && UploadsAsYuv(frame) && UploadYuv(frame, texture, *stream)) {
+    return {};
+  }
+  if (stream && !stream->yuv() && stream->width() == texture.width() && stream->height() == texture.height()) {
     return ConvertToDevice(frame, texture, *stream);
   }
   auto written = Scale(frame, AV_PIX_FMT_RGBA, pixels.data(), texture.width() * Texture::kBytesPerPixel,
@@ -94,6 +117,25 @@ Result<void> FrameConverter::ConvertToDevice(const AVFrame& frame, Texture& text
   // drawing code uploads the memory store instead.
   stream.Commit(written ? texture.version() : 0);
   return written;
+}
+
+// The planes go to the device at the picture's size; the memory store keeps its older picture.
+bool FrameConverter::UploadYuv(const AVFrame& frame, Texture& texture, TextureStream& stream) {
+  YuvPlanes planes{.y = frame.data[0],
+                   .u = frame.data[1],
+                   .v = frame.data[2],
+                   .yPitch = frame.linesize[0],
+                   .uPitch = frame.linesize[1],
+                   .vPitch = frame.linesize[2],
+                   .width = frame.width,
+                   .height = frame.height,
+                   .matrix = MatrixOf(frame)};
+  // The version Apply is about to count.
+  if (!stream.WriteYuv(planes, texture.version() + 1)) {
+    return false;
+  }
+  texture.Apply(true);
+  return true;
 }
 
 Result<void> FrameConverter::Scale(const AVFrame& frame, int format, uint8_t* destination, int pitch, int width,

@@ -6,6 +6,11 @@
 // into the texture's memory store as RGBA. Either way the picture is written once. The scaling
 // context is kept while the sizes and formats stay the same.
 //
+// Where the lent device texture takes YUV planes (an accelerated renderer), a yuv420p picture
+// is not converted at all: its planes are uploaded as they are, at the picture's own size, and
+// the device converts and scales them while drawing. Should the device refuse them, the picture
+// goes to memory instead.
+//
 // Internal to engine/media. Main thread only (it writes textures).
 
 #include <cstdint>
@@ -37,6 +42,7 @@ class FrameConverter {
   // `destination`, rows `pitch` bytes apart.
   Result<void> Scale(const AVFrame& frame, int format, uint8_t* destination, int pitch, int width, int height);
   Result<void> ConvertToDevice(const AVFrame& frame, Texture& texture, TextureStream& stream);
+  static bool UploadYuv(const AVFrame& frame, Texture& texture, TextureStream& stream);
 
   SwsContext* _context = nullptr;
 };

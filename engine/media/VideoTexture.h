@@ -7,6 +7,8 @@
 // It is streamable: where the drawing code lends it a device texture of its size (a window on
 // the software renderer), opaque pictures are converted straight into that, in the window's
 // pixel layout, and the memory store keeps the last picture written to memory (see Texture).
+// On an accelerated renderer the lent device texture takes yuv420p pictures as planes at the
+// video's own size instead; the device scales them to the draw size.
 //
 // Main thread only (like the player that owns it).
 

@@ -122,6 +122,13 @@ bool HasRenderNode() {
   return false;
 }
 
+// SDL_RENDER_DRIVER naming an accelerated driver (opengl, opengles2, ...) asks for it even
+// without a render node, e.g. Mesa's CPU emulation under Xvfb.
+bool RenderDriverAsked() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return driver && *driver && SDL_strcasecmp(driver, "software") != 0;
+}
+
 Graphics::Options Sanitised(Graphics::Options options) {
   auto inRange = [](int side) { return side >= 1 && side <= Texture::kMaxSize; };
   if (!inRange(options.width) || !inRange(options.height)) {
@@ -154,7 +161,8 @@ std::unique_ptr<RenderBackend> MakeHeadless(const Graphics::Options& options) {
 
 std::unique_ptr<RenderBackend> MakeWindowed(const Graphics::Options& options) {
   bool tryGpu =
-      options.backend == GraphicsBackend::Gpu || (options.backend == GraphicsBackend::Auto && HasRenderNode());
+      options.backend == GraphicsBackend::Gpu ||
+      (options.backend == GraphicsBackend::Auto && (HasRenderNode() || RenderDriverAsked()));
   if (tryGpu) {
     auto gpu = WindowBackend::Create(options, true);
     if (gpu) {

@@ -8,7 +8,8 @@
 
 namespace engine {
 
-TextureCache::TextureCache(SDL_Renderer* renderer, uint32_t streamFormat) : _renderer(renderer) {
+TextureCache::TextureCache(SDL_Renderer* renderer, uint32_t streamFormat, bool yuvStreams)
+    : _renderer(renderer), _yuvStreams(yuvStreams) {
   if (streamFormat != 0) {
     _streamLayout = TextureStream::LayoutOf(streamFormat);
     _streamFormat = _streamLayout ? streamFormat : 0;
@@ -43,6 +44,12 @@ TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& tex
     Release(entry);
     entry = Entry{.source = texture};
   }
+  if (ShowsYuv(entry, *texture)) {
+    entry.version = texture->version();
+    SDL_ScaleMode mode = texture->filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    entry.stream->SetScaleMode(mode);
+    return {entry.stream->device(), true};
+  }
   if (Current(entry, *texture)) {
     entry.version = texture->version();
   } else if (!Upload(entry, *texture)) {
@@ -51,7 +58,21 @@ TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& tex
   if (entry.device) {
     ApplyFilter(entry, texture->filterMode);
   }
+  LendYuvStream(entry, *texture);
   return {entry.device, entry.opaque};
+}
+
+// The writer put the texture's current picture into its YUV stream.
+bool TextureCache::ShowsYuv(const Entry& entry, const Texture& texture) {
+  return entry.stream && entry.stream->yuv() && entry.stream->device() &&
+         entry.stream->version() == texture.version();
+}
+
+void TextureCache::LendYuvStream(Entry& entry, const Texture& texture) {
+  if (_yuvStreams && texture.streamable() && !entry.stream) {
+    entry.stream = TextureStream::MakeYuv(_renderer);
+    texture.LendStream(entry.stream);
+  }
 }
 
 void TextureCache::Sweep() {
@@ -76,8 +97,8 @@ bool TextureCache::Current(const Entry& entry, const Texture& texture) {
   if (entry.version == texture.version()) {
     return true;
   }
-  return entry.stream && entry.stream->version() == texture.version() && entry.width == texture.width() &&
-         entry.height == texture.height();
+  return entry.stream && !entry.stream->yuv() && entry.stream->version() == texture.version() &&
+         entry.width == texture.width() && entry.height == texture.height();
 }
 
 bool TextureCache::Upload(Entry& entry, const Texture& texture) {
@@ -98,7 +119,7 @@ bool TextureCache::Upload(Entry& entry, const Texture& texture) {
   if (SDL_UpdateTexture(entry.device, nullptr, texture.pixels().data(), texture.width() * Texture::kBytesPerPixel) !=
       0) {
     Log::Error("Graphics: could not upload texture '" + texture.name + "': " + SDL_GetError());
-    Release(entry);
+    ReleaseDevice(entry);
     return false;
   }
   entry.opaque = texture.knownOpaque() || AllOpaque(texture.pixels());
@@ -106,11 +127,16 @@ bool TextureCache::Upload(Entry& entry, const Texture& texture) {
 }
 
 bool TextureCache::EnsureDeviceTexture(Entry& entry, const Texture& texture, bool stream) {
-  if (entry.device && entry.width == texture.width() && entry.height == texture.height() &&
-      (entry.stream != nullptr) == stream) {
+  bool layoutStream = entry.stream && !entry.stream->yuv();
+  if (entry.device && entry.width == texture.width() && entry.height == texture.height() && layoutStream == stream) {
     return true;
   }
-  Release(entry);
+  // A YUV stream lives beside the RGBA device texture and stays.
+  if (layoutStream || stream) {
+    Release(entry);
+  } else {
+    ReleaseDevice(entry);
+  }
   // RGBA32 names the byte order R, G, B, A in memory, which is the engine texture's layout.
   Uint32 format = stream ? _streamFormat : Uint32{SDL_PIXELFORMAT_RGBA32};
   SDL_TextureAccess access = stream ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC;
@@ -147,6 +173,10 @@ void TextureCache::Release(Entry& entry) {
     entry.stream->Detach();
     entry.stream.reset();
   }
+  ReleaseDevice(entry);
+}
+
+void TextureCache::ReleaseDevice(Entry& entry) {
   if (entry.device) {
     SDL_DestroyTexture(entry.device);
     entry.device = nullptr;

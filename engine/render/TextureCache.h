@@ -10,6 +10,11 @@
 // lent to it as a TextureStream: its writer puts each picture straight there, and the cache
 // uploads nothing while the device already shows the texture's version.
 //
+// With YUV streams (an accelerated renderer), every streamable texture is lent a YUV
+// TextureStream beside its RGBA device texture: its writer uploads 4:2:0 pictures there at their
+// own size, and the cache draws that device texture while it shows the texture's version; a
+// picture written to memory is uploaded to the RGBA one as usual.
+//
 // Main thread only.
 
 #include <cstddef>
@@ -31,7 +36,8 @@ class TextureCache {
   // `streamFormat`: the SDL pixel format of streaming device textures, one TextureStream can
   // describe; 0 for none (every texture is uploaded from its memory store). Streams need a
   // renderer whose locked textures keep their contents (SDL's software renderer).
-  explicit TextureCache(SDL_Renderer* renderer, uint32_t streamFormat = 0);
+  // `yuvStreams`: lend streamable textures YUV streams (the renderer takes IYUV textures).
+  explicit TextureCache(SDL_Renderer* renderer, uint32_t streamFormat = 0, bool yuvStreams = false);
   ~TextureCache();
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
@@ -51,12 +57,15 @@ class TextureCache {
   size_t size() const { return _entries.size(); }
   // The format of streaming device textures; 0 when the cache makes none.
   uint32_t streamFormat() const { return _streamFormat; }
+  // True when streamable textures are lent YUV streams.
+  bool yuvStreams() const { return _yuvStreams; }
 
  private:
   struct Entry {
     std::weak_ptr<const Texture> source;
     SDL_Texture* device = nullptr;
-    std::shared_ptr<TextureStream> stream = nullptr;  // set when `device` is a streaming texture
+    // Set when `device` is a streaming texture, or (a YUV stream) beside it.
+    std::shared_ptr<TextureStream> stream = nullptr;
     uint64_t version = 0;  // source version last uploaded (or refused)
     int width = 0;         // device texture size, pixels
     int height = 0;
@@ -65,15 +74,19 @@ class TextureCache {
   };
 
   bool Streams(const Texture& texture) const;
+  static bool ShowsYuv(const Entry& entry, const Texture& texture);
+  void LendYuvStream(Entry& entry, const Texture& texture);
   static bool Current(const Entry& entry, const Texture& texture);
   bool Upload(Entry& entry, const Texture& texture);
   bool EnsureDeviceTexture(Entry& entry, const Texture& texture, bool stream);
   static void ApplyFilter(Entry& entry, FilterMode filter);
   static void Release(Entry& entry);
+  static void ReleaseDevice(Entry& entry);
 
   SDL_Renderer* _renderer;
   uint32_t _streamFormat = 0;
   std::optional<PixelLayout> _streamLayout;
+  bool _yuvStreams = false;
   std::unordered_map<const Texture*, Entry> _entries;
 };
 

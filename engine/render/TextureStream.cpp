@@ -63,10 +63,98 @@ std::optional<PixelLayout> TextureStream::LayoutOf(uint32_t sdlFormat) {
 TextureStream::TextureStream(SDL_Texture* texture, uint32_t sdlFormat, PixelLayout layout, int width, int height)
     : _texture(texture), _sdlFormat(sdlFormat), _layout(layout), _width(width), _height(height) {}
 
+TextureStream::TextureStream(SDL_Renderer* renderer)
+    : _texture(nullptr),
+      _sdlFormat(SDL_PIXELFORMAT_IYUV),
+      _layout(PixelLayout::Rgba),
+      _width(0),
+      _height(0),
+      _renderer(renderer),
+      _yuv(true) {}
+
+std::shared_ptr<TextureStream> TextureStream::MakeYuv(SDL_Renderer* renderer) {
+  return std::shared_ptr<TextureStream>(new TextureStream(renderer));
+}
+
+TextureStream::~TextureStream() { Detach(); }
+
+void TextureStream::Detach() {
+  if (_yuv && _texture) {
+    SDL_DestroyTexture(_texture);
+  }
+  _texture = nullptr;
+  _renderer = nullptr;
+}
+
+namespace {
+
+SDL_YUV_CONVERSION_MODE ConversionMode(YuvMatrix matrix) {
+  switch (matrix) {
+    case YuvMatrix::Bt709: return SDL_YUV_CONVERSION_BT709;
+    case YuvMatrix::FullRange: return SDL_YUV_CONVERSION_JPEG;
+    case YuvMatrix::Bt601: break;
+  }
+  return SDL_YUV_CONVERSION_BT601;
+}
+
+}  // namespace
+
+bool TextureStream::WriteYuv(const YuvPlanes& planes, uint64_t version) {
+  _version = 0;
+  if (!_yuv || !_renderer || !EnsureYuvTexture(planes)) {
+    return false;
+  }
+  if (SDL_UpdateYUVTexture(_texture, nullptr, planes.y, planes.yPitch, planes.u, planes.uPitch, planes.v,
+                           planes.vPitch) != 0) {
+    LogRefusal("fill");
+    return false;
+  }
+  _version = version;
+  _onlyCopy = true;
+  return true;
+}
+
+// The renderer takes the conversion matrix from SDL's global mode when a texture is made, so
+// it is set around the creation only.
+bool TextureStream::EnsureYuvTexture(const YuvPlanes& planes) {
+  if (_texture && _width == planes.width && _height == planes.height && _matrix == planes.matrix) {
+    return true;
+  }
+  if (_texture) {
+    SDL_DestroyTexture(_texture);
+    _texture = nullptr;
+  }
+  SDL_YUV_CONVERSION_MODE previous = SDL_GetYUVConversionMode();
+  SDL_SetYUVConversionMode(ConversionMode(planes.matrix));
+  _texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, planes.width,
+                               planes.height);
+  SDL_SetYUVConversionMode(previous);
+  if (!_texture) {
+    LogRefusal("create");
+    return false;
+  }
+  _width = planes.width;
+  _height = planes.height;
+  _matrix = planes.matrix;
+  if (_scaleMode >= 0) {
+    SDL_SetTextureScaleMode(_texture, static_cast<SDL_ScaleMode>(_scaleMode));
+  }
+  return true;
+}
+
+void TextureStream::SetScaleMode(int scaleMode) {
+  if (_scaleMode != scaleMode) {
+    _scaleMode = scaleMode;
+    if (_texture) {
+      SDL_SetTextureScaleMode(_texture, static_cast<SDL_ScaleMode>(scaleMode));
+    }
+  }
+}
+
 std::optional<TextureStream::Pixels> TextureStream::Lock() {
   void* pixels = nullptr;
   int pitch = 0;
-  if (!_texture) {
+  if (!_texture || _yuv) {
     return std::nullopt;
   }
   if (SDL_LockTexture(_texture, nullptr, &pixels, &pitch) != 0) {
@@ -83,6 +171,9 @@ void TextureStream::Commit(uint64_t version) {
 }
 
 bool TextureStream::Upload(const Texture& texture) {
+  if (_yuv) {
+    return false;
+  }
   std::optional<Pixels> target = Lock();
   if (!target) {
     return false;
@@ -100,7 +191,7 @@ bool TextureStream::Upload(const Texture& texture) {
 }
 
 void TextureStream::ReadBack(const Texture& texture) {
-  if (!_onlyCopy || _version != texture.version() || texture.width() != _width || texture.height() != _height) {
+  if (_yuv || !_onlyCopy || _version != texture.version() || texture.width() != _width || texture.height() != _height) {
     return;
   }
   std::span<uint8_t> store = texture.storeToRestore();

@@ -35,6 +35,13 @@ std::string CurrentGlRenderer() {
   return text ? reinterpret_cast<const char*>(text) : std::string();
 }
 
+// The user named this SDL render driver (SDL_RENDER_DRIVER): it is taken even on a CPU
+// emulation, which is how the accelerated path can be tried on a machine without a GPU.
+bool AskedFor(const std::string& driver) {
+  const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return hint && Lowercase(hint) == Lowercase(driver);
+}
+
 }  // namespace
 
 Result<std::unique_ptr<WindowBackend>> WindowBackend::Create(const Graphics::Options& options, bool gpu) {
@@ -84,7 +91,7 @@ Result<void> WindowBackend::MakeWindow(const Graphics::Options& options) {
 Result<void> WindowBackend::MakeRenderer() {
   Result<void> made = _gpu ? MakeGpuRenderer() : MakeSoftwareRenderer();
   if (made) {
-    _textures = std::make_unique<TextureCache>(_renderer, _gpu ? 0 : SoftwareStreamFormat());
+    _textures = std::make_unique<TextureCache>(_renderer, _gpu ? 0 : SoftwareStreamFormat(), _gpu && TakesIyuv());
   }
   return made;
 }
@@ -104,6 +111,20 @@ uint32_t WindowBackend::SoftwareStreamFormat() const {
   return SDL_PIXELFORMAT_RGBA32;
 }
 
+// Video pictures go to the GPU as YUV planes when the renderer converts IYUV textures itself.
+bool WindowBackend::TakesIyuv() const {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(_renderer, &info) != 0) {
+    return false;
+  }
+  for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+    if (info.texture_formats[i] == SDL_PIXELFORMAT_IYUV) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Result<void> WindowBackend::MakeGpuRenderer() {
   Uint32 flags = SDL_RENDERER_ACCELERATED | (_vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   _renderer = SDL_CreateRenderer(_window, -1, flags);
@@ -114,7 +135,7 @@ Result<void> WindowBackend::MakeGpuRenderer() {
   SDL_GetRendererInfo(_renderer, &info);
   std::string driver = info.name ? info.name : "?";
   std::string gl = CurrentGlRenderer();
-  if (IsCpuEmulation(gl)) {
+  if (IsCpuEmulation(gl) && !AskedFor(driver)) {
     DestroyRenderer();
     return Failure{"the accelerated renderer " + driver + " runs on " + gl + ", a CPU emulation"};
   }

@@ -2,7 +2,8 @@
 // WindowBackend: an SDL window with one of two renderers.
 //  - gpu: SDL's accelerated renderer (vsync when asked), refused when the GL driver turns out
 //    to be a CPU emulation (llvmpipe, softpipe, swrast), so that the caller takes the software
-//    path instead;
+//    path instead, unless SDL_RENDER_DRIVER names that driver. Its texture cache streams video
+//    pictures as YUV planes when the renderer takes IYUV textures;
 //  - software: SDL's software renderer drawing into the window surface, presented with
 //    SDL_UpdateWindowSurface. Framebuffer acceleration is turned off first, so the surface goes
 //    to the display through X shared memory instead of an emulated GL texture. A resize
@@ -49,6 +50,7 @@ class WindowBackend final : public RenderBackend {
   Result<void> MakeGpuRenderer();
   Result<void> MakeSoftwareRenderer();
   uint32_t SoftwareStreamFormat() const;
+  bool TakesIyuv() const;
   void DestroyRenderer();
   bool SurfaceIsCurrent() const;
   // The drawable now: the renderer's output (gpu) or the window's pixel size.

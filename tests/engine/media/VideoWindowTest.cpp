@@ -1,9 +1,12 @@
-// Video pictures in a real window on SDL's software renderer, where opaque pictures are
-// converted straight into a streaming device texture in the window surface's pixel layout: the
-// window shows each picture in its own colours, a renderer remade for a resized window still
-// shows the last picture, pictures with alpha are blended, and a played clip shows every frame.
-// Skipped where no window can be opened (the test runner sets SDL's dummy video driver, which
-// always can).
+// Video pictures in a real window, on SDL's software renderer (opaque pictures are converted
+// straight into a streaming device texture in the window surface's pixel layout) and on an
+// accelerated one (yuv420p pictures are uploaded as YUV planes at their own size and the GPU
+// converts them): the window shows each picture in its own colours, a resized window still
+// shows the last picture, pictures with alpha are blended, other formats and colour matrices
+// show right, and a played clip shows every frame. The accelerated cases ask for SDL's opengl
+// driver and are skipped where it cannot be made (SDL's dummy video driver, which the test
+// runner sets, has none; under an X server Mesa's llvmpipe serves). The software cases are
+// skipped where no window can be opened.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,8 @@ extern "C" {
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,9 +47,17 @@ struct Quarters {
   Color32 topLeft, topRight, bottomLeft, bottomRight;
 };
 
-// `quarters` as a decoder would hand it over: a `format` picture (yuv420p, yuva420p) that
-// libswscale made from RGBA, every alpha `alpha`.
-FramePtr MakePicture(const Quarters& quarters, AVPixelFormat format, uint8_t alpha = 255) {
+// How a picture's YUV samples were made from RGB.
+struct Matrix {
+  AVColorSpace space = AVCOL_SPC_UNSPECIFIED;  // BT.601 when unspecified
+  AVColorRange range = AVCOL_RANGE_UNSPECIFIED;  // limited when unspecified
+};
+
+int SwsSpace(AVColorSpace space) { return space == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT; }
+
+// `quarters` as a decoder would hand it over: a `format` picture (yuv420p, yuva420p, ...) that
+// libswscale made from RGBA with `matrix`, every alpha `alpha`.
+FramePtr MakePicture(const Quarters& quarters, AVPixelFormat format, uint8_t alpha = 255, Matrix matrix = {}) {
   std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -59,12 +72,17 @@ FramePtr MakePicture(const Quarters& quarters, AVPixelFormat format, uint8_t alp
   frame->format = format;
   frame->width = kWidth;
   frame->height = kHeight;
+  frame->colorspace = matrix.space;
+  frame->color_range = matrix.range;
   SwsContext* context =
       sws_getContext(kWidth, kHeight, AV_PIX_FMT_RGBA, kWidth, kHeight, format, SWS_POINT, nullptr, nullptr, nullptr);
   if (!context || av_frame_get_buffer(frame.get(), 0) != 0) {
     sws_freeContext(context);
     return nullptr;
   }
+  const int* coefficients = sws_getCoefficients(SwsSpace(matrix.space));
+  sws_setColorspaceDetails(context, sws_getCoefficients(SWS_CS_DEFAULT), 1, coefficients,
+                           matrix.range == AVCOL_RANGE_JPEG ? 1 : 0, 0, 1 << 16, 1 << 16);
   const uint8_t* source[4] = {rgba.data(), nullptr, nullptr, nullptr};
   int strides[4] = {kWidth * 4, 0, 0, 0};
   sws_scale(context, source, strides, 0, kHeight, frame->data, frame->linesize);
@@ -86,16 +104,41 @@ void ExpectShows(const engine::Texture& frame, const Quarters& quarters) {
   EXPECT_TRUE(Near(frame.GetPixel(3 * w / 4, 3 * h / 4), quarters.bottomRight));
 }
 
-class VideoWindowTest : public MediaTest {
+// The renderer a case runs on.
+enum class Device { Software, OpenGl };
+
+class VideoWindowTest : public MediaTest, public ::testing::WithParamInterface<Device> {
  protected:
   void SetUp() override {
-    graphics = engine::Graphics::Create({.title = "video window test",
-                                         .width = kWidth,
-                                         .height = kHeight,
-                                         .backend = engine::GraphicsBackend::Software});
+    bool gpu = GetParam() == Device::OpenGl;
+    if (gpu) {
+      AskForRenderDriver("opengl");
+    }
+    engine::GraphicsBackend backend = gpu ? engine::GraphicsBackend::Gpu : engine::GraphicsBackend::Software;
+    graphics = engine::Graphics::Create(
+        {.title = "video window test", .width = kWidth, .height = kHeight, .backend = backend});
     if (graphics->headless()) {
       GTEST_SKIP() << "no window could be opened here";
     }
+    if (gpu && graphics->backend() != engine::GraphicsBackend::Gpu) {
+      GTEST_SKIP() << "SDL's opengl renderer cannot be made here (video driver "
+                   << (std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "default") << ")";
+    }
+  }
+
+  void TearDown() override {
+    graphics.reset();
+    if (_oldDriver) {
+      setenv("SDL_RENDER_DRIVER", _oldDriver->c_str(), 1);
+    } else {
+      unsetenv("SDL_RENDER_DRIVER");
+    }
+  }
+
+  void AskForRenderDriver(const char* driver) {
+    const char* old = std::getenv("SDL_RENDER_DRIVER");
+    _oldDriver = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("SDL_RENDER_DRIVER", driver, 1);
   }
 
   // `texture` over the whole window.
@@ -125,6 +168,11 @@ class VideoWindowTest : public MediaTest {
 
   // Goes full screen; false when the display kept the window's size.
   bool GoFullScreen() {
+    if (GetParam() == Device::OpenGl) {
+      // Under Xvfb an accelerated window reads back empty after going full screen, plain
+      // RGBA textures as well as video pictures.
+      return false;
+    }
     graphics->SetFullscreen(true);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (graphics->width() == kWidth && graphics->height() == kHeight && std::chrono::steady_clock::now() < until) {
@@ -137,6 +185,9 @@ class VideoWindowTest : public MediaTest {
 
   std::unique_ptr<engine::Graphics> graphics;
   engine::FrameConverter converter;
+
+ private:
+  std::optional<std::string> _oldDriver;
 };
 
 const Quarters kFirst{kRed, kGreen, kBlue, kWhite};
@@ -144,7 +195,7 @@ const Quarters kSecond{kBlue, kWhite, kRed, kGreen};
 const Quarters kThird{kGreen, kRed, kWhite, kBlue};
 const Quarters kFourth{kWhite, kBlue, kGreen, kRed};
 
-TEST_F(VideoWindowTest, PicturesShowInTheirOwnColoursFrameAfterFrameWithoutPassingThroughMemory) {
+TEST_P(VideoWindowTest, PicturesShowInTheirOwnColoursFrameAfterFrameWithoutPassingThroughMemory) {
   auto texture = engine::VideoTexture::Create(kWidth, kHeight);
   for (const Quarters& quarters : {kFirst, kSecond, kThird}) {
     SCOPED_TRACE(testing::Message() << "picture with top left " << int(quarters.topLeft.r) << ", "
@@ -159,12 +210,12 @@ TEST_F(VideoWindowTest, PicturesShowInTheirOwnColoursFrameAfterFrameWithoutPassi
   EXPECT_TRUE(Near(texture->GetPixel(kWidth / 4, kHeight / 4), kFirst.topLeft));
 }
 
-TEST_F(VideoWindowTest, AWindowResizedBetweenPicturesStillShowsTheLastOneAndStreamsAtTheNewSize) {
+TEST_P(VideoWindowTest, AWindowResizedBetweenPicturesStillShowsTheLastOneAndStreamsAtTheNewSize) {
   auto texture = engine::VideoTexture::Create(kWidth, kHeight);
   Show(MakePicture(kFirst, AV_PIX_FMT_YUV420P), texture);
   Show(MakePicture(kSecond, AV_PIX_FMT_YUV420P), texture);  // only on the device
   if (!GoFullScreen()) {
-    GTEST_SKIP() << "the display did not change the window's size";
+    GTEST_SKIP() << "the display did not change the window's size (or is read back empty after it)";
   }
   // A new renderer and texture cache: the picture the old device texture held comes back.
   ASSERT_TRUE(graphics->Submit({FullWindow(texture)}, engine::Color::Black()));
@@ -180,10 +231,13 @@ TEST_F(VideoWindowTest, AWindowResizedBetweenPicturesStillShowsTheLastOneAndStre
     ASSERT_NE(shown, nullptr);
     ExpectShows(*shown, quarters);
   }
-  EXPECT_TRUE(Near(texture->GetPixel(texture->width() / 4, texture->height() / 4), kThird.topLeft));
+  if (GetParam() == Device::Software) {
+    // The first picture at the new size went through memory, before a stream of that size.
+    EXPECT_TRUE(Near(texture->GetPixel(texture->width() / 4, texture->height() / 4), kThird.topLeft));
+  }
 }
 
-TEST_F(VideoWindowTest, PicturesWithAlphaAreBlendedOverWhatIsBehindThem) {
+TEST_P(VideoWindowTest, PicturesWithAlphaAreBlendedOverWhatIsBehindThem) {
   auto texture = engine::VideoTexture::Create(kWidth, kHeight);
   const Quarters red{kRed, kRed, kRed, kRed};
   const engine::Color blue{0, 0, 1, 1};
@@ -202,7 +256,35 @@ TEST_F(VideoWindowTest, PicturesWithAlphaAreBlendedOverWhatIsBehindThem) {
   ExpectShows(*shown, {half, half, half, half});
 }
 
-TEST_F(VideoWindowTest, AClipPlayedInAWindowShowsEveryFrameAndKeepsThePausedOneThroughAResize) {
+TEST_P(VideoWindowTest, OtherFormatsAndColourMatricesShowInTheirOwnColours) {
+  struct Case {
+    const char* name;
+    AVPixelFormat format;
+    Matrix matrix;
+  };
+  const Case cases[] = {
+      {"yuv420p bt709", AV_PIX_FMT_YUV420P, {AVCOL_SPC_BT709, AVCOL_RANGE_MPEG}},
+      {"yuv420p full range", AV_PIX_FMT_YUV420P, {AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG}},
+      {"nv12", AV_PIX_FMT_NV12, {}},
+      {"yuv444p", AV_PIX_FMT_YUV444P, {}},
+      {"yuv420p again", AV_PIX_FMT_YUV420P, {}},
+  };
+  auto texture = engine::VideoTexture::Create(kWidth, kHeight);
+  const Quarters* pictures[] = {&kFirst, &kSecond, &kThird, &kFourth};
+  int i = 0;
+  // Twice, so that each case follows a streamed picture as well as the first upload.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const Quarters& quarters = *pictures[i++ % 4];
+      auto shown = Show(MakePicture(quarters, c.format, 255, c.matrix), texture);
+      ASSERT_NE(shown, nullptr);
+      ExpectShows(*shown, quarters);
+    }
+  }
+}
+
+TEST_P(VideoWindowTest, AClipPlayedInAWindowShowsEveryFrameAndKeepsThePausedOneThroughAResize) {
   engine::VideoPlayer& player = NewPlayer(SharedClip().string());
   EventRecord record(player);
   PrepareAndWait(player);
@@ -223,12 +305,17 @@ TEST_F(VideoWindowTest, AClipPlayedInAWindowShowsEveryFrameAndKeepsThePausedOneT
   player.Pause();
   int paused = static_cast<int>(player.frame());
   if (!GoFullScreen()) {
-    GTEST_SKIP() << "the display did not change the window's size";
+    GTEST_SKIP() << "the display did not change the window's size (or is read back empty after it)";
   }
   EXPECT_EQ(shownNumber(), paused);
   StepFrame();
   EXPECT_EQ(shownNumber(), paused);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, VideoWindowTest, ::testing::Values(Device::Software, Device::OpenGl),
+                         [](const ::testing::TestParamInfo<Device>& info) {
+                           return info.param == Device::Software ? "Software" : "OpenGl";
+                         });
 
 }  // namespace
 }  // namespace media_test
