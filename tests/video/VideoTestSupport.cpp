@@ -10,6 +10,7 @@
 #include "engine/media/VideoPlayer.h"
 #include "engine/ui/RectTransform.h"
 #include "video/VideoPlayerController.h"
+#include "support/FramePump.h"
 
 namespace video_test {
 
@@ -62,16 +63,7 @@ UXManager::SRAWContainer& VideoTest::MakeContainer() {
 }
 
 bool VideoTest::RunUntil(const std::function<bool()>& done, double dt, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      return false;
-    }
-    runtime.Events().WaitUntil(now + std::chrono::milliseconds(3));
-    runtime.Step(dt);
-  }
-  return true;
+  return testing_support::PumpUntil(runtime, done, [&] { runtime.Step(dt); }, limit);
 }
 
 std::filesystem::path VideoTest::Clip(int frames) {

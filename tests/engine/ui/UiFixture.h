@@ -16,6 +16,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "support/FramePump.h"
 
 namespace ui_test {
 
@@ -70,14 +71,7 @@ class UiWorld {
 
   // One frame whose pointer input is `pointer`, in order.
   void Frame(std::initializer_list<engine::PointerEvent> pointer) {
-    engine::Input::BeginFrame();
-    for (const auto& event : pointer) {
-      switch (event.kind) {
-        case engine::PointerEvent::Kind::Down: engine::Input::PointerDown(event.position); break;
-        case engine::PointerEvent::Kind::Up: engine::Input::PointerUp(event.position); break;
-        case engine::PointerEvent::Kind::Move: engine::Input::PointerMove(event.position); break;
-      }
-    }
+    testing_support::FeedPointer(pointer);
     _fed = true;
     runtime.Step(1.0 / 60);
   }

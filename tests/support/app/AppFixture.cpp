@@ -18,6 +18,7 @@
 #include "video/VideoPlayerManager.h"
 #include "video/VideoPlayerTest.h"
 #include "video/VideoTemplates.h"
+#include "support/FramePump.h"
 
 namespace testing_support {
 
@@ -91,14 +92,7 @@ void AppFixture::PackageCatalogue(const std::function<std::filesystem::path(int 
 }
 
 void AppFixture::Frame(std::initializer_list<engine::PointerEvent> pointer, double dt) {
-  engine::Input::BeginFrame();
-  for (const auto& event : pointer) {
-    switch (event.kind) {
-      case engine::PointerEvent::Kind::Down: engine::Input::PointerDown(event.position); break;
-      case engine::PointerEvent::Kind::Up: engine::Input::PointerUp(event.position); break;
-      case engine::PointerEvent::Kind::Move: engine::Input::PointerMove(event.position); break;
-    }
-  }
+  testing_support::FeedPointer(pointer);
   _fed = true;
   runtime.Step(dt);
 }
@@ -113,16 +107,7 @@ void AppFixture::Key(engine::KeyCode key) {
 }
 
 bool AppFixture::RunUntil(const std::function<bool()>& done, double dt, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      return false;
-    }
-    runtime.Events().WaitUntil(now + std::chrono::milliseconds(3));
-    Frame({}, dt);
-  }
-  return true;
+  return testing_support::PumpUntil(runtime, done, [&] { Frame({}, dt); }, limit);
 }
 
 engine::SceneObject& AppFixture::Obj(const std::string& name) {
