@@ -85,16 +85,7 @@ class AdsControlTest : public ::testing::Test {
 
   bool RunUntil(const std::function<bool()>& done) { return net_test::RunUntil(world.runtime, done, 10s); }
   // Waits without running frames: what becomes true here happened off the main thread.
-  static bool WaitOffMainThread(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      std::this_thread::sleep_for(2ms);
-    }
-    return true;
-  }
+  static bool WaitOffMainThread(const std::function<bool()>& done) { return net_test::WaitOffMainThread(done); }
 
   // The bodies the server got on `path`, parsed.
   std::vector<json> Bodies(const std::string& path) const {

@@ -69,16 +69,7 @@ class HouseAdsTest : public ::testing::Test {
 
   bool RunUntil(const std::function<bool()>& done) { return net_test::RunUntil(world.runtime, done, 5s); }
   // Waits without running frames: what becomes true here happened off the main thread.
-  static bool WaitOffMainThread(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      std::this_thread::sleep_for(2ms);
-    }
-    return true;
-  }
+  static bool WaitOffMainThread(const std::function<bool()>& done) { return net_test::WaitOffMainThread(done); }
   static Rect ScreenRect(const SceneObject& object) {
     auto corners = static_cast<const RectTransform&>(object.transform()).GetWorldCorners();
     return {corners[0].x, corners[0].y, corners[2].x - corners[0].x, corners[2].y - corners[0].y};

@@ -41,6 +41,19 @@ inline bool RunUntil(engine::Runtime& runtime, const std::function<bool()>& done
   return true;
 }
 
+// Waits without running frames until `done` holds or `limit` passes: what becomes true here
+// happened off the main thread. True when `done` held.
+inline bool WaitOffMainThread(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
 // Lets a server handler wait until the test releases it (bounded, so a failing test never
 // hangs the server's shutdown). The test that owns a latch may end while a handler is still on
 // its way out of Wait() (or, after MarkEntered(), on its way into it), so the destructor
