@@ -227,7 +227,7 @@ TEST_F(DiskFaultTest, ADamagedPreferenceFileThatCannotBeMovedAsideIsKeptAndTheSt
 
 TEST_F(DiskFaultTest, AnMpuExtractionThatCannotBeWrittenFailsAndLeavesOnlyTheMpu) {
   RecordProperty("tried", "read-only folder; read-only folder and file; full disk");
-  std::string header(UXManager::VideoPlayerManager::SkipMpuHeader, 'H');
+  std::string header(512, 'H');  // the .mpu header, in bytes, as the format fixes it
   const std::string bytes = header + ReadFile(media_test::SharedClip({}));
   ASSERT_GT(bytes.size(), header.size() + kFullDiskBytes);
   for (const FaultCase& faultCase : {kReadOnlyFolder, kReadOnlyMedium, kFullDisk}) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "SceneFixture.h"
+#include "support/app/DrawnPicture.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "screens/BaseContentsUI.h"
@@ -71,7 +72,7 @@ TEST_F(PlaySceneTest, TheEndOfAnEpisodeReturnsToTheListWithThePlayButtonShown) {
     SCOPED_TRACE(c.label);
     Start(1);
     if (c.full) {
-      Click("UIVideoComponent.onFullScreen");
+      ASSERT_TRUE(PressPicture("btn_fullscreen_enter"));
     }
     ASSERT_TRUE(RunUntil([&] { return Shown("SelectList"); }));
     EXPECT_TRUE(Ads().bSelectListPopup);
@@ -92,7 +93,7 @@ TEST_F(PlaySceneTest, TheLayoutSwitchesToFullScreenAndBack) {
   EXPECT_NEAR(windowedMax.x, -84.55f, 1e-3);
   EXPECT_NEAR(windowedMax.y, -9.6f, 1e-3);
 
-  Click("UIVideoComponent.onFullScreen");
+  ASSERT_TRUE(PressPicture("btn_fullscreen_enter"));
   EXPECT_TRUE(Ads().bCurScreen);
   EXPECT_TRUE(Shown("FullUI"));
   EXPECT_FALSE(Shown("WindowedUI"));
@@ -113,7 +114,7 @@ TEST_F(PlaySceneTest, TheLayoutSwitchesToFullScreenAndBack) {
   Frame({{engine::PointerEvent::Kind::Down, seek}, {engine::PointerEvent::Kind::Up, seek}});
   ASSERT_TRUE(RunUntil([] { return VideoPlayerManager::Instance()->GetCurrentFrame() == ClipFrames(2) / 2; }, 0.0));
 
-  Click("UIVideoComponentFull.onFullScreen");
+  ASSERT_TRUE(PressPicture("btn_fullscreen_leave"));
   EXPECT_FALSE(Ads().bCurScreen);
   EXPECT_TRUE(Shown("WindowedUI"));
   EXPECT_FALSE(Shown("FullUI"));
@@ -154,15 +155,18 @@ TEST_F(PlaySceneTest, DraggingTheRowReachesTheMovieWithoutStartingAnythingAndMov
   EXPECT_EQ(TextOf("Title"), "THE GREAT MOOR ADVENTURE");
 }
 
-TEST_F(PlaySceneTest, ThePopupsAnswerTheirButtons) {
+// Every question is answered by pressing the picture the child sees: the Yes picture must be the
+// button that does yes.
+TEST_F(PlaySceneTest, TheQuestionsAnswerThePicturesPressed) {
   // The exit question, opened by the back key on the list.
   BackKey();
   ASSERT_TRUE(Shown("ExitPopup"));
   EXPECT_EQ(TextOf("ExitText"), "Do you want to exit the app?");
-  Click("VideoPlayerBackground.ExitNoBtn");
+  ASSERT_TRUE(PressPicture("btn_no"));
   EXPECT_FALSE(Shown("ExitPopup"));
+  EXPECT_TRUE(quitter.codes().empty()) << "No does not quit";
   BackKey();
-  Click("VideoPlayerBackground.ExitYesBtn");
+  ASSERT_TRUE(PressPicture("btn_yes"));
   EXPECT_EQ(quitter.codes(), std::vector<int>{0});
   BackKey();
   EXPECT_FALSE(Shown("ExitPopup"));
@@ -172,15 +176,78 @@ TEST_F(PlaySceneTest, ThePopupsAnswerTheirButtons) {
     Drag({1600, 400}, {200, 400});
   }
   Start(13);
-  Click("BaseContentsUI.OnNextButton");
+  ASSERT_TRUE(PressPicture("btn_next"));
   ASSERT_TRUE(Shown("OfferPanel"));
   EXPECT_EQ(TextOf("OfferText"), "Would you like to watch episodes 14 to 26?");
-  Click("BaseContentsUI.OnADYes");
+  ASSERT_TRUE(PressPicture("btn_yes"));
   ASSERT_EQ(opener.urls().size(), 1u);
   EXPECT_NE(opener.urls()[0].find("id=com.Tovikmoor.du02"), std::string::npos) << opener.urls()[0];
-  Click("BaseContentsUI.OnADNo");
+  ASSERT_TRUE(PressPicture("btn_no"));
   EXPECT_FALSE(Shown("OfferPopup"));
+  EXPECT_EQ(opener.urls().size(), 1u) << "No opens nothing";
   EXPECT_FALSE(Obj("Touch").GetComponent<UXUI::VideoPlayerBackground>()->getADPopup());
+}
+
+TEST_F(PlaySceneTest, TheDownloadPopupsPicturesOpenTheirAppsAndItsCrossCloses) {
+  Start(3);
+  ASSERT_TRUE(PressPicture("btn_download"));
+  ASSERT_TRUE(Shown("DownloadPopup"));
+  // Left to right: the first and the second promoted app.
+  ASSERT_TRUE(PressPicture("btn_get", 1));
+  ASSERT_EQ(opener.urls().size(), 1u);
+  EXPECT_NE(opener.urls()[0].find("id=com.Tovikmooreng.du03"), std::string::npos) << opener.urls()[0];
+  ASSERT_TRUE(PressPicture("btn_get", 0));
+  ASSERT_EQ(opener.urls().size(), 2u);
+  EXPECT_NE(opener.urls()[1].find("id=com.Tovikmooreng.du01"), std::string::npos) << opener.urls()[1];
+  ASSERT_TRUE(PressPicture("btn_close"));
+  EXPECT_FALSE(Shown("DownloadPopup"));
+}
+
+// The player's row, pressed where each picture shows: pause and play, the next and previous
+// episode, ten seconds back and on (past the end of these short clips: the list comes back),
+// the back arrow and the lock.
+TEST_F(PlaySceneTest, ThePlayersButtonsDoWhatTheirPicturesShow) {
+  auto& manager = *VideoPlayerManager::Instance();
+  Start(5);
+  ASSERT_TRUE(RunUntil([&] { return Shown("PictureArea"); }, 0.0));
+  ASSERT_TRUE(PressPicture("btn_pause"));
+  EXPECT_FALSE(manager.IsPlaying());
+  ASSERT_TRUE(PressPicture("btn_play"));
+  EXPECT_TRUE(manager.IsPlaying());
+
+  ASSERT_TRUE(PressPicture("btn_next"));
+  ASSERT_TRUE(WaitUntilPlaying());
+  EXPECT_EQ(PlayingClip(), "Sample/tovik_6");
+  ASSERT_TRUE(PressPicture("btn_prev"));
+  ASSERT_TRUE(WaitUntilPlaying());
+  EXPECT_EQ(PlayingClip(), "Sample/tovik_5");
+
+  ASSERT_TRUE(RunUntil([&] { return manager.GetCurrentFrame() >= 6; }));
+  ASSERT_TRUE(PressPicture("btn_backward_10"));
+  ASSERT_TRUE(RunUntil([&] { return manager.GetCurrentFrame() < 6; }, 0.0)) << "back to the start";
+  ASSERT_TRUE(PressPicture("btn_forward_10"));
+  ASSERT_TRUE(RunUntil([&] { return Shown("SelectList"); })) << "on past the end: the episode ends";
+
+  // The back arrow is drawn in the episode's look: one of three pictures.
+  Start(2);
+  std::vector<engine::Rect> back;
+  for (const char* art : {"btn_back_1", "btn_back_2", "btn_back_3"}) {
+    ASSERT_TRUE(testing_support::DrawnPicture::Find(*graphics, art, back));
+    if (!back.empty()) {
+      ASSERT_TRUE(PressPicture(art));
+      break;
+    }
+  }
+  ASSERT_FALSE(back.empty()) << "no back arrow shows";
+  EXPECT_TRUE(Shown("SelectList"));
+
+  Start(2);
+  ASSERT_TRUE(PressPicture("btn_lock_off"));
+  std::vector<engine::Rect> locked;
+  ASSERT_TRUE(testing_support::DrawnPicture::Find(*graphics, "btn_lock_on", locked));
+  EXPECT_EQ(locked.size(), 1u) << "the lock shows locked";
+  ASSERT_TRUE(testing_support::DrawnPicture::Find(*graphics, "btn_pause", locked));
+  EXPECT_TRUE(locked.empty()) << "the locked row hides its buttons";
 }
 
 class WidePlaySceneTest : public SceneTest {

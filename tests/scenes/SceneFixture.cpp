@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIRenderer.h"
 #include "screens/scenes/SceneRegistry.h"
+#include "support/app/DrawnPicture.h"
 #include "support/media/TestClips.h"
 
 namespace scenes_test {
@@ -101,6 +102,21 @@ void SceneTest::Click(const std::string& handler, const std::optional<std::strin
   ASSERT_TRUE(hit && (hit == &button->sceneObject() || hit->transform().IsChildOf(button->transform())))
       << handler << " is covered at its centre by " << (hit ? hit->name() : std::string("nothing"));
   Frame({Down(at), Up(at)});
+}
+
+::testing::AssertionResult SceneTest::PressPicture(const std::string& art, std::optional<int> leftToRight) {
+  std::vector<engine::Rect> shown;
+  if (auto found = testing_support::DrawnPicture::Find(*graphics, art, shown); !found) {
+    return found;
+  }
+  const size_t count = shown.size();
+  if (leftToRight ? static_cast<size_t>(*leftToRight) >= count : count != 1) {
+    return ::testing::AssertionFailure() << art << " shows " << count << " times on the screen; asked for "
+                                         << (leftToRight ? "number " + std::to_string(*leftToRight) : "one");
+  }
+  Vector2 at = shown[leftToRight.value_or(0)].center();
+  Frame({Down(at), Up(at)});
+  return ::testing::AssertionSuccess();
 }
 
 void SceneTest::Drag(Vector2 from, Vector2 to, float step) {

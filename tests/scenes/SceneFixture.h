@@ -44,6 +44,13 @@ class SceneTest : public testing_support::AppFixture {
   // Presses and releases the pointer on the centre of the shown, interactable button bound to
   // `handler` (with `argument`, or any); checks first that the pointer reaches it there.
   void Click(const std::string& handler, const std::optional<std::string>& argument = std::nullopt);
+  // Presses and releases the pointer on the centre of picture `art` ("btn_yes", a name of the
+  // built artwork) where the composed frame shows it: the only place it shows, or the
+  // `leftToRight`-th (from 0) of several. Fails when the picture does not show as asked; the
+  // caller asserts what the press did, so a button drawn with one picture and bound to another
+  // button's handler fails.
+  [[nodiscard]] ::testing::AssertionResult PressPicture(const std::string& art,
+                                                        std::optional<int> leftToRight = std::nullopt);
   // A press at `from`, moves of `step` pixels per frame until `to`, a release there.
   void Drag(engine::Vector2 from, engine::Vector2 to, float step = 40);
 

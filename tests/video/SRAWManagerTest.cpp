@@ -122,7 +122,7 @@ TEST_F(SRAWManagerTest, AnMp4AlreadyAtTheExtractedPathIsPlayedWithoutReadingTheM
 TEST_F(SRAWManagerTest, AMpuShorterThanItsHeaderFailsAndWritesNothing) {
   MakeContainer();
   std::filesystem::path mpu = temp / "short.mpu";
-  WriteBytes(mpu, std::string(VideoPlayerManager::SkipMpuHeader - 1, 'H'));
+  WriteBytes(mpu, std::string(kMpuHeaderBytes - 1, 'H'));
   Reports reports;
   PlayAndWaitLoaded(mpu.string(), reports);
   EXPECT_FALSE(reports.loaded);
@@ -171,7 +171,7 @@ TEST_F(SRAWManagerTest, CutSaveChild) {
 
 TEST_F(SRAWManagerTest, ASaveCutShortLeavesNoExtractionBehind) {
   std::filesystem::path mpu = WriteMpu(temp / "cut.mpu");
-  ASSERT_GT(std::filesystem::file_size(mpu), VideoPlayerManager::SkipMpuHeader + kFileSizeLimit);
+  ASSERT_GT(std::filesystem::file_size(mpu), kMpuHeaderBytes + kFileSizeLimit);
 
   // Everything the child needs is made before fork: the child only sets its limits and execs.
   std::string filter = "--gtest_filter=SRAWManagerTest.CutSaveChild";

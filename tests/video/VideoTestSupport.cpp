@@ -79,7 +79,7 @@ std::filesystem::path VideoTest::CopyOfClip(const std::string& name, int frames)
 }
 
 std::filesystem::path VideoTest::WriteMpu(const std::filesystem::path& file, int frames) {
-  std::string header(UXManager::VideoPlayerManager::SkipMpuHeader, 'H');
+  std::string header(kMpuHeaderBytes, 'H');
   WriteBytes(file, header + ReadBytes(Clip(frames)));
   return file;
 }

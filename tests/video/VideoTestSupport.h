@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -74,7 +75,10 @@ class VideoTest : public ::testing::Test {
   static std::filesystem::path Clip(int frames = 30);
   // A copy of Clip(frames) at `name` in this test's folder.
   std::filesystem::path CopyOfClip(const std::string& name, int frames = 30);
-  // A .mpu file: 512 bytes of header, then the bytes of Clip(frames).
+  // The .mpu header the maker's packager writes before the video's bytes, in bytes. Written here
+  // as the format fixes it, not taken from the player, so a player that skips another amount fails.
+  static constexpr size_t kMpuHeaderBytes = 512;
+  // A .mpu file: kMpuHeaderBytes of header, then the bytes of Clip(frames).
   std::filesystem::path WriteMpu(const std::filesystem::path& file, int frames = 30);
   static void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
   static std::string ReadBytes(const std::filesystem::path& file);
