@@ -28,7 +28,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
-#include "engine/media/Subscription.h"
+#include "engine/core/Signal.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/media/VideoTexture.h"
 #include "engine/render/Graphics.h"

@@ -10,7 +10,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
-#include "engine/media/Subscription.h"
+#include "engine/core/Signal.h"
 #include "engine/media/VideoPlayer.h"
 
 namespace UXUI {

@@ -86,29 +86,31 @@ bool VideoPlayerManager::RegisterObserver(Observer* observer) {
   if (!observer) {
     return false;
   }
-  for (const ObserverEntry& entry : _observers) {
-    if (entry.observer == observer && !entry.token.expired()) {
+  // A destroyed observer's connection ended with its token; another may have its address.
+  std::erase_if(_observerEntries,
+                [this](const ObserverEntry& entry) { return !_observers.connected(entry.connection); });
+  for (const ObserverEntry& entry : _observerEntries) {
+    if (entry.observer == observer) {
       return false;
     }
   }
-  std::erase_if(_observers, [observer](const ObserverEntry& entry) { return entry.observer == observer; });
-  _observers.push_back({observer, observer->_observerToken});
+  auto call = [observer](const std::function<void(Observer&)>& notify) { notify(*observer); };
+  _observerEntries.push_back({observer, _observers.sink().Connect(observer->_observerToken, call)});
   return true;
 }
 
 void VideoPlayerManager::UnregisterObserver(Observer* observer) {
-  std::erase_if(_observers, [observer](const ObserverEntry& entry) { return entry.observer == observer; });
-}
-
-void VideoPlayerManager::Notify(const std::function<void(Observer&)>& call) {
-  std::vector<ObserverEntry> snapshot = _observers;
-  for (const ObserverEntry& entry : snapshot) {
-    // A destroyed observer's token is gone, so it is skipped.
-    if (!entry.token.expired()) {
-      call(*entry.observer);
+  for (auto it = _observerEntries.begin(); it != _observerEntries.end();) {
+    if (it->observer == observer) {
+      _observers.Disconnect(it->connection);
+      it = _observerEntries.erase(it);
+    } else {
+      ++it;
     }
   }
 }
+
+void VideoPlayerManager::Notify(const std::function<void(Observer&)>& call) { _observers.Emit(call); }
 
 // ---------------------------------------------------------------------------------------------
 // Playing

@@ -13,10 +13,12 @@
 //   6. Getters          frames, length, progress, time codes
 //   7. Hand-off         the end-of-episode callback that the screens install
 //
-// Notifications go to a snapshot of the observer list in registration order, so an observer may
-// register or unregister (itself or another) inside one; the change counts from the next
-// notification. An observer that has been destroyed is never called, even if it forgot to
-// unregister.
+// Notifications go to the observers in registration order. The observer list is an
+// engine::Signal (engine/core/Signal.h) and follows its rules: an observer may register or
+// unregister (itself or another) inside a notification; one registered then is first notified
+// by the next notification, one unregistered is not called from then on (so an observer leaving
+// inside one does not stop the observers after it). An observer that has been destroyed is never
+// called, even if it forgot to unregister; one that throws is logged and the others still hear.
 //
 // Rates and frame counts that are zero, NaN or infinite (before the first preparation, a video
 // of no length) are refused or clamped before they become frame numbers or whole seconds.
@@ -33,7 +35,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
-#include "engine/media/Subscription.h"
+#include "engine/core/Signal.h"
 #include "engine/media/VideoPlayer.h"
 #include "foundation/SingletonSceneObject.h"
 
@@ -170,7 +172,7 @@ class VideoPlayerManager : public UXCommon::SingletonSceneObject<VideoPlayerMana
  private:
   struct ObserverEntry {
     Observer* observer;
-    std::weak_ptr<const int> token;
+    engine::ConnectionId connection;  // of _observers
   };
 
   void StorePath(const std::string& filePath);
@@ -195,7 +197,9 @@ class VideoPlayerManager : public UXCommon::SingletonSceneObject<VideoPlayerMana
 
   static std::function<void()>& EndOfEpisodeHandler();
 
-  std::vector<ObserverEntry> _observers;
+  // Each registered observer, as a connection bound to its token.
+  engine::Signal<const std::function<void(Observer&)>&> _observers;
+  std::vector<ObserverEntry> _observerEntries;
   engine::Ref<engine::VideoPlayer> _videoPlayer;
   std::string _filePath;
   bool _loop = false;

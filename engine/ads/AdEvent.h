@@ -1,11 +1,18 @@
 #pragma once
 // AdEvent<Sender>: the handlers of one ad event (an interstitial's closed event), called as
-// handler(sender, args) on the ad thread, in the order they were added. Handlers run outside
-// the event's lock, so a handler may add or remove handlers and call into the ad SDK; one that
-// throws is logged as an exception and the others still run.
+// handler(sender, args) on the ad thread, in the order they were added.
 //
-// A handler that touches state of its own must guard that state itself: the event gives no
-// guarantee about the thread of the code that added it. Any thread.
+// This is the engine's one notification that crosses threads; everything else is an
+// engine::Signal (engine/core/Signal.h, main thread only). It keeps the Signal's rules where a
+// lock allows: handlers run outside the event's lock, so a handler may add or remove handlers
+// and call into the ad SDK; a handler added during a Raise is first called by the next one; one
+// that throws is logged (Log::Exception) and the others still run. Unlike a Signal, a handler
+// removed on another thread while a Raise is under way may still be called once by it (Remove
+// does not wait for it), and there are no owner-bound handlers.
+//
+// A handler that touches state of its own must guard that state itself, or post to the main
+// thread (engine/core/EventQueue.h): the event gives no guarantee about the thread of the code
+// that added it. Any thread.
 
 #include <cstdint>
 #include <exception>
@@ -56,6 +63,8 @@ class AdEvent {
         handler(sender, args);
       } catch (const std::exception& e) {
         Log::Exception(e);
+      } catch (...) {
+        Log::Exception(std::current_exception());
       }
     }
   }

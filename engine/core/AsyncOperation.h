@@ -1,9 +1,11 @@
 #pragma once
 // An operation that finishes later on the main thread (a web request, a background load).
-// A routine can wait for it with `co_await operation;`.
+// A routine can wait for it with `co_await operation;`. Its completed handlers are connections
+// of an engine::Signal (engine/core/Signal.h), with its rules for order and exceptions.
 
 #include <functional>
-#include <vector>
+
+#include "engine/core/Signal.h"
 
 namespace engine {
 
@@ -12,35 +14,34 @@ class AsyncOperation {
   // Main thread only. True once Complete() has run.
   bool isDone() const { return _done; }
   // Main thread only. Marks the operation done and runs the completed handlers once, in the
-  // order they were added; later calls do nothing.
+  // order they were added; later calls do nothing. A handler added while they run runs at once.
   void Complete() {
     if (_done) {
       return;
     }
     _done = true;
-    auto handlers = std::move(_completed);
-    _completed.clear();
-    for (auto& handler : handlers) {
-      handler();
-    }
+    // Taken out before they run: a handler may Reset and wait again, for the next completion.
+    Signal<> handlers = _completed;
+    _completed.DisconnectAll();
+    handlers.Emit();
   }
   // Main thread only. Runs `handler` when the operation completes (at once when it already has).
   void OnCompleted(std::function<void()> handler) {
     if (_done) {
       handler();
     } else {
-      _completed.push_back(std::move(handler));
+      _completed.Connect(std::move(handler));
     }
   }
   // Main thread only. Makes the operation reusable (a request sent again).
   void Reset() {
     _done = false;
-    _completed.clear();
+    _completed.DisconnectAll();
   }
 
  private:
   bool _done = false;
-  std::vector<std::function<void()>> _completed;
+  Signal<> _completed;
 };
 
 }  // namespace engine

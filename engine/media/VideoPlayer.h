@@ -53,8 +53,8 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Signal.h"
 #include "engine/media/MediaInfo.h"
-#include "engine/media/Signal.h"
 
 namespace engine {
 

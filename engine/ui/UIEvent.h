@@ -14,28 +14,28 @@
 //   play.onClick.AddListener(video, "UIVideoComponent.onPlay", "true", [&] { video.onPlay(true); });
 //   for (const ListenerInfo& info : button.onClick.Listeners()) { ... }
 //
-// A listener added with an owner object is skipped and dropped once that object is destroyed,
-// so a handler can never run on a dead object. Listeners added or removed while the event runs
-// take effect at once for removal and from the next Invoke for addition. A listener that throws
-// is logged as an exception and the others still run. Main thread only.
+// The listeners are connections of an engine::Signal (engine/core/Signal.h), with its rules: a
+// listener added with an owner object ends when that object is destroyed, so a handler can
+// never run on a dead object; one removed while the event runs is not called from then on, one
+// added is called from the next Invoke; one that throws is logged and the others still run. A
+// copy (a cloned component) gets its own copies of the listeners, with the same tokens.
+// Main thread only.
 
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/Signal.h"
 
 namespace engine {
 
 // Identifies one listener for RemoveListener; 0 is never a listener.
-using ListenerToken = uint64_t;
+using ListenerToken = ConnectionId;
 
 // What a named listener says about itself; unnamed listeners have an empty handlerName.
 struct ListenerInfo {
@@ -62,21 +62,10 @@ inline bool HandlerNamesMatch(std::string_view bound, std::string_view wanted) {
 template <class... Args>
 class UIEvent {
  public:
-  UIEvent() = default;
-  // A copy (a cloned component) gets its own copies of the listeners, with the same tokens.
-  UIEvent(const UIEvent& other) { CopyFrom(other); }
-  UIEvent& operator=(const UIEvent& other) {
-    if (this != &other) {
-      RemoveAllListeners();
-      CopyFrom(other);
-    }
-    return *this;
-  }
-
   // An empty handler is refused (logged) and gives token 0.
-  ListenerToken AddListener(std::function<void(Args...)> handler) { return Add(std::move(handler), {}, false); }
+  ListenerToken AddListener(std::function<void(Args...)> handler) { return _signal.Connect(std::move(handler)); }
   ListenerToken AddListener(const Object& owner, std::function<void(Args...)> handler) {
-    return Add(std::move(handler), owner.lifeToken(), true);
+    return _signal.Connect(owner, std::move(handler));
   }
   // A listener of `owner` that names its handler ("Type.Method") and, optionally, the text
   // argument it passes.
@@ -87,48 +76,33 @@ class UIEvent {
                             std::function<void(Args...)> handler) {
     return AddNamed(owner, std::move(handlerName), std::move(argument), std::move(handler));
   }
-  // False when no listener has that token.
+  // False when no live listener has that token.
   bool RemoveListener(ListenerToken token) {
-    for (auto it = _listeners.begin(); it != _listeners.end(); ++it) {
-      if ((*it)->token == token) {
-        (*it)->removed = true;
-        _listeners.erase(it);
-        return true;
-      }
-    }
-    return false;
+    std::erase_if(_names, [token](const ListenerInfo& info) { return info.token == token; });
+    return _signal.Disconnect(token);
   }
   void RemoveAllListeners() {
-    for (auto& listener : _listeners) {
-      listener->removed = true;
-    }
-    _listeners.clear();
+    _names.clear();
+    _signal.DisconnectAll();
   }
   // Listeners whose owner is alive (or that have none).
-  size_t listenerCount() const {
-    size_t count = 0;
-    for (auto& listener : _listeners) {
-      count += listener->Alive() ? 1 : 0;
-    }
-    return count;
-  }
+  size_t listenerCount() const { return _signal.connectionCount(); }
 
   // The live listeners, in calling order.
   std::vector<ListenerInfo> Listeners() const {
     std::vector<ListenerInfo> infos;
-    for (auto& listener : _listeners) {
-      if (listener->Alive()) {
-        infos.push_back({listener->token, listener->handlerName, listener->argument});
-      }
+    for (ListenerToken token : _signal.connections()) {
+      const ListenerInfo* named = NameOf(token);
+      infos.push_back(named ? *named : ListenerInfo{token});
     }
     return infos;
   }
   // Whether a live listener calls handler `handlerName` (HandlerNamesMatch) with `argument`, or
   // with any argument when none is given.
   bool HasHandler(std::string_view handlerName, const std::optional<std::string>& argument = std::nullopt) const {
-    for (auto& listener : _listeners) {
-      if (listener->Alive() && HandlerNamesMatch(listener->handlerName, handlerName) &&
-          (!argument || listener->argument == argument)) {
+    for (const ListenerInfo& info : _names) {
+      if (HandlerNamesMatch(info.handlerName, handlerName) && (!argument || info.argument == argument) &&
+          _signal.connected(info.token)) {
         return true;
       }
     }
@@ -136,72 +110,29 @@ class UIEvent {
   }
 
   // Calls every live listener in order.
-  void Invoke(Args... args) {
-    DropDead();
-    auto snapshot = _listeners;  // handlers may add or remove listeners
-    for (auto& listener : snapshot) {
-      if (listener->removed || !listener->Alive()) {
-        continue;
-      }
-      try {
-        listener->handler(args...);
-      } catch (const std::exception& e) {
-        Log::Exception(e);
-      } catch (...) {
-        Log::Exception(std::current_exception());
-      }
-    }
-  }
+  void Invoke(Args... args) { _signal.Emit(args...); }
 
  private:
-  struct Listener {
-    ListenerToken token = 0;
-    std::function<void(Args...)> handler;
-    std::weak_ptr<const void> owner;
-    std::string handlerName;
-    std::optional<std::string> argument;
-    bool owned = false;
-    bool removed = false;
-    bool Alive() const { return !owned || !owner.expired(); }
-  };
-
-  ListenerToken Add(std::function<void(Args...)> handler, std::weak_ptr<const void> owner, bool owned) {
-    if (!handler) {
-      Log::Error("UIEvent::AddListener: refused an empty handler");
-      return 0;
-    }
-    auto listener = std::make_shared<Listener>();
-    listener->token = ++_lastToken;
-    listener->handler = std::move(handler);
-    listener->owner = std::move(owner);
-    listener->owned = owned;
-    _listeners.push_back(std::move(listener));
-    return _lastToken;
-  }
-
   ListenerToken AddNamed(const Object& owner, std::string handlerName, std::optional<std::string> argument,
                          std::function<void(Args...)> handler) {
-    ListenerToken token = Add(std::move(handler), owner.lifeToken(), true);
+    ListenerToken token = _signal.Connect(owner, std::move(handler));
     if (token != 0) {
-      _listeners.back()->handlerName = std::move(handlerName);
-      _listeners.back()->argument = std::move(argument);
+      std::erase_if(_names, [this](const ListenerInfo& info) { return !_signal.connected(info.token); });
+      _names.push_back({token, std::move(handlerName), std::move(argument)});
     }
     return token;
   }
-
-  void CopyFrom(const UIEvent& other) {
-    for (auto& listener : other._listeners) {
-      _listeners.push_back(std::make_shared<Listener>(*listener));
+  const ListenerInfo* NameOf(ListenerToken token) const {
+    for (const ListenerInfo& info : _names) {
+      if (info.token == token) {
+        return &info;
+      }
     }
-    _lastToken = other._lastToken;
+    return nullptr;
   }
 
-  void DropDead() {
-    std::erase_if(_listeners, [](const std::shared_ptr<Listener>& listener) { return !listener->Alive(); });
-  }
-
-  std::vector<std::shared_ptr<Listener>> _listeners;
-  ListenerToken _lastToken = 0;
+  Signal<Args...> _signal;
+  std::vector<ListenerInfo> _names;  // what the named listeners say about themselves
 };
 
 }  // namespace engine

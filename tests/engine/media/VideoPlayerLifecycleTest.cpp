@@ -143,7 +143,7 @@ TEST_F(VideoLifecycleTest, ACopiedPlayerHasTheSettingsButNoPlaybackOrSubscribers
   EXPECT_TRUE(copied->isLooping());
   EXPECT_EQ(copied->renderMode, engine::VideoRenderMode::MaterialOverride);
   EXPECT_FALSE(copied->isPrepared());
-  EXPECT_EQ(copied->prepareCompleted.subscriberCount(), 0u);
+  EXPECT_EQ(copied->prepareCompleted.connectionCount(), 0u);
   EXPECT_EQ(copied->texture(), nullptr);
 }
 
