@@ -21,6 +21,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/ThreadPool.h"
+#include "engine/core/Utf8.h"
 
 namespace UXUtil {
 
@@ -544,76 +545,6 @@ void CopyInto(const OpenFile& from, uint64_t offset, uint64_t size, const fs::pa
 }
 
 // ---------------------------------------------------------------------------------------------
-// UTF-8
-
-struct Utf8Sequence {
-  size_t length;  // bytes; for an invalid one, its longest ill-formed prefix (at least 1)
-  bool valid;
-};
-
-// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF. The second
-// byte's range depends on the lead byte; later ones are always 0x80..0xBF.
-Utf8Sequence NextSequence(std::string_view text, size_t at) {
-  auto lead = static_cast<uint8_t>(text[at]);
-  if (lead < 0x80) {
-    return {1, true};
-  }
-  size_t trailing = 0;
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    trailing = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    trailing = 2;
-    low = lead == 0xE0 ? 0xA0 : low;    // overlong below U+0800
-    high = lead == 0xED ? 0x9F : high;  // surrogates U+D800..U+DFFF
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    trailing = 3;
-    low = lead == 0xF0 ? 0x90 : low;    // overlong below U+10000
-    high = lead == 0xF4 ? 0x8F : high;  // above U+10FFFF
-  } else {
-    return {1, false};
-  }
-  size_t length = 1;
-  while (length <= trailing && at + length < text.size()) {
-    auto next = static_cast<uint8_t>(text[at + length]);
-    if (next < low || next > high) {
-      break;
-    }
-    ++length;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return {length, length == trailing + 1};
-}
-
-// Each maximal ill-formed subsequence becomes one U+FFFD; valid text is returned as it came.
-std::string DecodeUtf8(std::string text) {
-  size_t at = 0;
-  while (at < text.size()) {
-    Utf8Sequence sequence = NextSequence(text, at);
-    if (!sequence.valid) {
-      break;
-    }
-    at += sequence.length;
-  }
-  if (at == text.size()) {
-    return text;
-  }
-  std::string decoded(text, 0, at);
-  while (at < text.size()) {
-    Utf8Sequence sequence = NextSequence(text, at);
-    if (sequence.valid) {
-      decoded.append(text, at, sequence.length);
-    } else {
-      decoded += "\xEF\xBF\xBD";
-    }
-    at += sequence.length;
-  }
-  return decoded;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Copies and moves
 
 // Only the parent is made here; a folder copy creates `to` itself.
@@ -695,7 +626,7 @@ std::optional<std::vector<uint8_t>> FileUtil::ReadBytes(const std::string& fileP
 std::optional<std::string> FileUtil::ReadString(const std::string& filePath) {
   std::optional<std::string> text;
   if (IsExistingFile(filePath)) {
-    Guarded([&] { text = DecodeUtf8(ReadFile<std::string>(filePath)); });
+    Guarded([&] { text = engine::Utf8::Sanitize(ReadFile<std::string>(filePath)); });
   }
   return text;
 }
@@ -769,7 +700,7 @@ void FileUtil::ReadBytesWithCallback(const std::string& filePath, const BytesCal
 
 void FileUtil::ReadStringWithCallback(const std::string& filePath, const TextCallback& callback) {
   bool reported = IsExistingFile(filePath) && Guarded([&] {
-    auto text = DecodeUtf8(ReadFile<std::string>(filePath));
+    auto text = engine::Utf8::Sanitize(ReadFile<std::string>(filePath));
     if (callback) {
       callback(true, std::move(text));
     }

@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Utf8.h"
 #include "engine/data/Config.h"
 #include "engine/data/EngineConfigKeys.h"
 #include "engine/net/BlockingHttpClient.h"
@@ -387,32 +388,6 @@ constexpr size_t kHtmlUnits = 80;  // characters of the page kept, as a text rea
 // Enough bytes for kHtmlUnits characters of any kind, after a byte order mark.
 constexpr size_t kHtmlBytes = 3 + kHtmlUnits * 4;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, and its code point;
-// length 0 for a byte that does not begin one.
-std::pair<size_t, char32_t> DecodeOne(std::string_view text) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    return {1, lead};
-  }
-  size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-  if (length == 0 || text.size() < length) {
-    return {0, 0};
-  }
-  static constexpr char32_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  char32_t point = lead & kLeadMask[length];
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) {
-      return {0, 0};
-    }
-    point = (point << 6) | (byte(i) & 0x3F);
-  }
-  bool valid = point >= kSmallest[length] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
-  return valid ? std::pair<size_t, char32_t>{length, point} : std::pair<size_t, char32_t>{0, 0};
-}
 
 // The first `units` characters of `body` read as UTF-8 text, padded with NULs to `units`.
 std::string TextPrefix(std::string_view body, size_t units) {
@@ -422,13 +397,13 @@ std::string TextPrefix(std::string_view body, size_t units) {
   std::string text;
   size_t used = 0;
   while (!body.empty()) {
-    auto [length, point] = DecodeOne(body);
-    size_t cost = point > 0xFFFF ? 2 : 1;  // a surrogate pair in a text reader's buffer
+    engine::Utf8::Sequence sequence = engine::Utf8::Next(body, 0);
+    size_t cost = sequence.codePoint > 0xFFFF ? 2 : 1;  // a surrogate pair in a text reader's buffer
     if (used + cost > units) {
       break;
     }
-    text += length ? body.substr(0, length) : kReplacement;
-    body.remove_prefix(length ? length : 1);
+    text += sequence.valid ? body.substr(0, sequence.length) : engine::Utf8::kReplacementBytes;
+    body.remove_prefix(sequence.length);
     used += cost;
   }
   text.append(units - used, '\0');

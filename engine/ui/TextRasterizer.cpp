@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Utf8.h"
+
 namespace engine {
 
 namespace {
@@ -67,7 +69,7 @@ class Shaper {
       TextRun run;
       run.face = g->face;
       for (; g != end && g->face == run.face; ++g) {
-        TextRasterizer::Append(run.utf8, g->codepoint);
+        Utf8::Append(run.utf8, g->codepoint);
       }
       run.x = x;
       run.width = RunWidth(run.face, run.utf8);
@@ -155,7 +157,7 @@ std::vector<Range> BreakParagraph(Shaper& shaper, const Glyph* begin, const Glyp
 
 std::vector<Glyph> AssignFaces(Shaper& shaper, std::string_view utf8) {
   std::vector<Glyph> glyphs;
-  for (char32_t c : TextRasterizer::Decode(utf8)) {
+  for (char32_t c : Utf8::Decode(utf8)) {
     if (c == U'\t') {
       c = U' ';
     }
@@ -303,46 +305,6 @@ std::shared_ptr<Texture> TextRasterizer::Rasterize(Font& font, const TextLayout&
   }
   texture->Apply();
   return texture;
-}
-
-std::vector<char32_t> TextRasterizer::Decode(std::string_view utf8) {
-  std::vector<char32_t> out;
-  out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    auto lead = static_cast<unsigned char>(utf8[i]);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-    bool valid = length > 0 && i + static_cast<size_t>(length) <= utf8.size();
-    for (int k = 1; valid && k < length; ++k) {
-      auto next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
-      valid = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    valid = valid && c >= kMinimum[length] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-    out.push_back(valid ? c : 0xFFFD);
-    i += valid ? static_cast<size_t>(length) : 1;
-  }
-  return out;
-}
-
-void TextRasterizer::Append(std::string& utf8, char32_t c) {
-  if (c < 0x80) {
-    utf8 += static_cast<char>(c);
-  } else if (c < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (c >> 6));
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (c >> 12));
-    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xF0 | (c >> 18));
-    utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace engine

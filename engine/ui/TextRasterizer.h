@@ -64,9 +64,6 @@ class TextRasterizer {
   static TextLayout Layout(Font& font, std::string_view utf8, const TextSettings& settings);
   // The layout drawn into a new texture of its size; nullptr for an empty layout.
   static std::shared_ptr<Texture> Rasterize(Font& font, const TextLayout& layout, const TextSettings& settings);
-  // UTF-8 to code points; invalid bytes become U+FFFD.
-  static std::vector<char32_t> Decode(std::string_view utf8);
-  static void Append(std::string& utf8, char32_t codepoint);
 };
 
 }  // namespace engine

@@ -139,20 +139,6 @@ TEST(Text, LinesBreakAtSpacesInsideLongWordsAndAtNewlines) {
   EXPECT_TRUE(lineTexts("a", oneLineHigh).empty());
 }
 
-TEST(Text, InvalidUtf8ReadsAsReplacementCharacters) {
-  using Points = std::vector<char32_t>;
-  EXPECT_EQ(TextRasterizer::Decode("a\xFF" "b"), (Points{U'a', 0xFFFD, U'b'}));
-  EXPECT_EQ(TextRasterizer::Decode("\xE2\x82"), (Points{0xFFFD, 0xFFFD}));
-  EXPECT_EQ(TextRasterizer::Decode("\xC0\xAF"), (Points{0xFFFD, 0xFFFD})) << "overlong";
-  EXPECT_EQ(TextRasterizer::Decode("\xED\xA0\x80"), (Points{0xFFFD, 0xFFFD, 0xFFFD})) << "a surrogate";
-  EXPECT_EQ(TextRasterizer::Decode("토\xF0\x9F\x8E\x88"), (Points{0xD1A0, 0x1F388}));
-  std::string encoded;
-  for (char32_t c : Points{U'A', 0xE9, 0xD1A0, 0x1F388}) {
-    TextRasterizer::Append(encoded, c);
-  }
-  EXPECT_EQ(encoded, "A\xC3\xA9토\xF0\x9F\x8E\x88");
-}
-
 const DrawCommand* CommandOf(const std::vector<DrawCommand>& commands, const Text& text) {
   for (const auto& command : commands) {
     if (command.texture && command.texture == text.rasterTexture()) {
