@@ -6,6 +6,11 @@
 // behind it run from the next frame on.
 //
 // Take Instance() on the main thread before a worker thread needs it.
+//
+// This is the queue for code above the engine (a file task's result in the contents player);
+// engine code posts to the engine's event queue instead (engine/core/EventQueue.h says which
+// to use when). Add does not wake a sleeping main loop: the loop runs a frame at least once per
+// frame period, so an action waits at most that long.
 
 #include <deque>
 #include <functional>

@@ -161,71 +161,71 @@ void VideoPlayerManager::SetUrl() {
 }
 
 void VideoPlayerManager::PlayVideo(const std::string& filePath, bool loop, engine::RawImage* rawImage, bool autoPlay) {
-  StopVideo();
-  StorePath(filePath);
-  _rawImage = rawImage;
-  _renderType = RenderType::RawImage;
-  StartPlay(loop, autoPlay);
-  // A replaced source never prepares, so the previous routine would wait for this one's.
-  StopRoutine(_prepareRoutine);
-  _prepareRoutine = StartRoutine(_PlayVideo());
+  PlaySequence(filePath, rawImage, loop, autoPlay, {});
 }
 
 void VideoPlayerManager::PlayVideo(std::shared_ptr<engine::VideoClip> videoClip, bool loop, engine::RawImage* rawImage,
                                    bool autoPlay) {
-  StopVideo();
-  Log::Info("================= error 8888888888 :");
-  StoreClip(std::move(videoClip));
-  _rawImage = rawImage;
-  _renderType = RenderType::RawImage;
-  StartPlay(loop, autoPlay);
-  Log::Info("================= error 9999999999 :");
-  StopRoutine(_prepareRoutine);
-  _prepareRoutine = StartRoutine(_PlayVideo());
-  Log::Info("================= error 9899898989 :");
+  PlaySequence(std::move(videoClip), rawImage, loop, autoPlay,
+               {.afterStop = "================= error 8888888888 :",
+                .afterStart = "================= error 9999999999 :",
+                .afterRoutine = "================= error 9899898989 :"});
 }
 
 void VideoPlayerManager::PlayVideo(const std::string& filePath, bool loop, engine::SceneObject* sceneObject,
                                    bool autoPlay) {
-  StopVideo();
-  StorePath(filePath);
-  StoreObject(sceneObject);
-  StartPlay(loop, autoPlay);
-  StopRoutine(_prepareRoutine);
-  _prepareRoutine = StartRoutine(_PlayVideo());
+  PlaySequence(filePath, sceneObject, loop, autoPlay, {});
 }
 
 void VideoPlayerManager::PlayVideo(std::shared_ptr<engine::VideoClip> videoClip, bool loop,
                                    engine::SceneObject* sceneObject, bool autoPlay) {
-  StopVideo();
-  StoreClip(std::move(videoClip));
-  StoreObject(sceneObject);
-  StartPlay(loop, autoPlay);
-  StopRoutine(_prepareRoutine);
-  _prepareRoutine = StartRoutine(_PlayVideo());
+  PlaySequence(std::move(videoClip), sceneObject, loop, autoPlay, {});
 }
 
 void VideoPlayerManager::PlayVideo(const std::string& filePath, bool loop, std::shared_ptr<engine::Material> material,
                                    bool autoPlay) {
-  StopVideo();
-  Log::Info("PlayVideo: " + filePath);
-  StorePath(filePath);
-  _material = std::move(material);
-  _renderType = RenderType::Skybox;
-  StartPlay(loop, autoPlay);
-  StopRoutine(_prepareRoutine);
-  _prepareRoutine = StartRoutine(_PlayVideo());
+  PlaySequence(filePath, std::move(material), loop, autoPlay, {.afterStop = "PlayVideo: " + filePath});
 }
 
 void VideoPlayerManager::PlayVideo(std::shared_ptr<engine::VideoClip> videoClip, bool loop,
                                    std::shared_ptr<engine::Material> material, bool autoPlay) {
+  PlaySequence(std::move(videoClip), std::move(material), loop, autoPlay, {});
+}
+
+// Every PlayVideo form: stop what plays, keep the source and the target, set the player up and
+// start the preparation routine, with the form's own log lines between the steps.
+void VideoPlayerManager::PlaySequence(Source source, Target target, bool loop, bool autoPlay, const PlayLogLines& lines) {
+  auto say = [](const std::string& line) {
+    if (!line.empty()) {
+      Log::Info(line);
+    }
+  };
   StopVideo();
-  StoreClip(std::move(videoClip));
-  _material = std::move(material);
-  _renderType = RenderType::Skybox;
+  say(lines.afterStop);
+  if (auto* filePath = std::get_if<std::string>(&source)) {
+    StorePath(*filePath);
+  } else {
+    StoreClip(std::get<std::shared_ptr<engine::VideoClip>>(std::move(source)));
+  }
+  StoreTarget(std::move(target));
   StartPlay(loop, autoPlay);
+  say(lines.afterStart);
+  // A replaced source never prepares, so the previous routine would wait for this one's.
   StopRoutine(_prepareRoutine);
   _prepareRoutine = StartRoutine(_PlayVideo());
+  say(lines.afterRoutine);
+}
+
+void VideoPlayerManager::StoreTarget(Target target) {
+  if (auto* rawImage = std::get_if<engine::RawImage*>(&target)) {
+    _rawImage = *rawImage;
+    _renderType = RenderType::RawImage;
+  } else if (auto* sceneObject = std::get_if<engine::SceneObject*>(&target)) {
+    StoreObject(*sceneObject);
+  } else {
+    _material = std::get<std::shared_ptr<engine::Material>>(std::move(target));
+    _renderType = RenderType::Skybox;
+  }
 }
 
 // The preparation routine: no time limit; a source that never prepares waits until the next

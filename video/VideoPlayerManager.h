@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -175,6 +176,17 @@ class VideoPlayerManager : public UXCommon::SingletonSceneObject<VideoPlayerMana
     engine::ConnectionId connection;  // of _observers
   };
 
+  // What one PlayVideo call plays, and where it shows it.
+  using Source = std::variant<std::string, std::shared_ptr<engine::VideoClip>>;
+  using Target = std::variant<engine::RawImage*, engine::SceneObject*, std::shared_ptr<engine::Material>>;
+  // The log lines a PlayVideo form writes between its steps; empty ones are not written.
+  struct PlayLogLines {
+    std::string afterStop{};
+    std::string afterStart{};
+    std::string afterRoutine{};
+  };
+  void PlaySequence(Source source, Target target, bool loop, bool autoPlay, const PlayLogLines& lines);
+  void StoreTarget(Target target);
   void StorePath(const std::string& filePath);
   void StoreClip(std::shared_ptr<engine::VideoClip> videoClip);
   void StoreObject(engine::SceneObject* sceneObject);

@@ -1,6 +1,17 @@
 #pragma once
 // The engine's cross-thread queue into the main thread. Worker threads post actions; the
 // runtime delivers them on the main thread, in posting order, in step 2 of every frame.
+//
+// Which queue to post to (there are two, one for each side of the engine's line):
+//   - Engine code (engine/: decoder and demux threads, the network thread, loaders) posts here.
+//     Delivered in step 2, before any component's Update; a post wakes a sleeping main loop at
+//     once. Use poster() when the queue may be gone by the time the worker finishes.
+//   - Code above the engine (foundation/, video/, services/, screens/) that hands the result of
+//     a thread-pool task to the main thread uses UXUtil::MainThreadInvoke
+//     (foundation/MainThreadInvoke.h), the app's named queue, run by its component's Update in
+//     step 3, at most one frame period later.
+//   The ad SDK's closed event is the one notification that runs on its own thread instead
+//   (engine/ads/AdEvent.h); nothing else calls main-thread code from another thread.
 
 #include <chrono>
 #include <condition_variable>
