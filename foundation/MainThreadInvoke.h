@@ -13,10 +13,12 @@
 // frame period, so an action waits at most that long.
 
 #include <deque>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <string>
 
+#include "engine/core/EventQueue.h"
 #include "foundation/SingletonSceneObject.h"
 
 namespace UXUtil {
@@ -37,11 +39,15 @@ class MainThreadInvoke : public UXCommon::SingletonSceneObject<MainThreadInvoke>
   void Awake() override;
   // The per-frame step: runs every pending action, holding the queue's lock throughout.
   void Update() override;
+  // Add() wakes the loop; a frame is needed only while actions wait.
+  double NextUpdateIn() const override;
 
  private:
   bool PROVIDE_STACK = false;  // switch for the queued/dequeued log lines
-  std::recursive_mutex _actionsLock;  // guards _actions; held by Add and by the whole step
+  mutable std::recursive_mutex _actionsLock;  // guards _actions and _wake; held by Add and by the whole step
   std::deque<InvokeAction> _actions;
+  // Posts into the runtime's queue, which wakes a loop sleeping on a still screen; set in Awake.
+  std::shared_ptr<engine::EventQueue::Poster> _wake;
 };
 
 }  // namespace UXUtil

@@ -1,5 +1,7 @@
 #include "screens/ContentsOverlay.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -336,6 +338,25 @@ void ContentsOverlay::OpenPromotedApp(int32_t index) {
   } else {
     ScreenUtil::OpenURL(StoreDetailsUrl(config, package));
   }
+}
+
+double ContentsOverlay::NextUpdateIn() const {
+  bool panelsShown =
+      ScreenUtil::IsActive(_componentObject) || ScreenUtil::IsActive(_lockObject) || ScreenUtil::IsActive(_baseObject);
+  if (_pressedBackground || (_openUIComponents && !panelsShown)) {
+    return 0;
+  }
+  double next = kNoFrameNeeded;
+  if (DL_Icon_talk) {
+    // Update sees the time summed up to the frame before, so a toggle comes one frame after
+    // its time is reached: that frame is asked for by the 0 here.
+    double toggleAt = aniTime < kTalkBlinkSeconds ? kTalkBlinkSeconds : 2 * kTalkBlinkSeconds;
+    next = std::max(0.0, toggleAt - static_cast<double>(aniTime));
+  }
+  if (panelsShown) {
+    next = std::min(next, std::max(0.0, static_cast<double>(_displayedTime)));
+  }
+  return next;
 }
 
 void ContentsOverlay::BlinkTalkBubble() {

@@ -113,6 +113,9 @@ class ContentsOverlay : public engine::Behaviour {
   explicit ContentsOverlay(bool openUIComponents) : _openUIComponents(openUIComponents) {}
 
   void Update() override;
+  // The talk bubble's next toggle, the controls' hiding time, or the next frame for a panel
+  // change a tap asked for.
+  double NextUpdateIn() const override;
 
   // The layout's video component.
   virtual PlayerVideoComponent* VideoComponent() const = 0;

@@ -36,6 +36,7 @@ class LogoIntro : public engine::Behaviour {
 
   void Start() override;
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // the end of the logo comes as a player event
 
  private:
   engine::Subscription _endReached;

@@ -80,6 +80,7 @@ class ModifyScreenRate : public engine::Behaviour {
  protected:
   void Awake() override;
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // follows the screen size and the list's position
 
  private:
   // An object's own place in its parent, kept to lay it out again on another screen.

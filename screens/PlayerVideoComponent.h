@@ -104,6 +104,7 @@ class PlayerVideoComponent : public engine::Behaviour, public UXManager::VideoPl
   void Awake() override;
   void Start() override;
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // follows the playing video, whose frames come anyway
   void OnDestroy() override;
 
   // Called at the end of a switch back to the windowed layout.

@@ -46,6 +46,7 @@ class UIVideoPlayerScroll : public engine::Behaviour,
  protected:
   void Awake() override;
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // follows the playing video, whose frames come anyway
 
  private:
   engine::Ref<UXManager::VideoPlayerManager> _videoPlayer;

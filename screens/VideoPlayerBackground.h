@@ -57,6 +57,7 @@ class VideoPlayerBackground : public engine::Behaviour, public engine::IPointerD
  protected:
   void Awake() override;
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // the back key comes with input
 
  private:
   void ShowIdentity();

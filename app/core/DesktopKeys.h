@@ -36,6 +36,7 @@ class DesktopKeys : public engine::Behaviour {
 
  protected:
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // keys come with input
 
  private:
   void Press(const DesktopKeyBinding& binding);

@@ -40,18 +40,30 @@ void ScriptRunner::InstallInputStep(engine::Runtime& runtime, engine::Graphics* 
   if (graphics) {
     engine::InstallGraphics(runtime, *graphics);  // its wait step; the input step is ours
   }
-  runtime.SetInputStep([this, graphics, &events] {
+  runtime.SetInputStep([this, graphics, &events, &runtime] {
     if (graphics && engine::Graphics::Current() == graphics) {
       graphics->PumpEvents();
     } else {
       engine::Input::BeginFrame();
     }
     Feed();
+    // A running script drives the frames: the next one at the target rate, or when its wait
+    // ends (a loop that sleeps on a still screen would not come back for it).
+    if (!_finished) {
+      if (_waitLeft > 0) {
+        runtime.RequestFrameBy(engine::Runtime::Clock::now() +
+                               std::chrono::duration_cast<engine::Runtime::Clock::duration>(
+                                   std::chrono::duration<double>(_waitLeft)));
+      } else {
+        runtime.RequestFrame();
+      }
+    }
     events.Process();
   });
 }
 
 void ScriptRunner::Feed() {
+  _waitLeft = 0;
   if (_finished || !ContinueOngoing()) {
     return;
   }
@@ -102,9 +114,11 @@ engine::Result<ScriptRunner::Progress> ScriptRunner::Begin(const ScriptCommand& 
     case Kind::Wait: {
       double start = engine::Time::time();
       double seconds = command.seconds;
-      _ongoing = [start, seconds]() -> engine::Result<Progress> {
-        return engine::Time::time() - start + kTimeSlack >= seconds ? Progress::Done : Progress::Running;
+      _ongoing = [this, start, seconds]() -> engine::Result<Progress> {
+        _waitLeft = seconds - (engine::Time::time() - start);
+        return _waitLeft - kTimeSlack <= 0 ? Progress::Done : Progress::Running;
       };
+      _waitLeft = seconds;
       return seconds <= 0 ? Progress::Done : Progress::Running;
     }
     case Kind::Frames: {

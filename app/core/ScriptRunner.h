@@ -100,6 +100,7 @@ class ScriptRunner {
   std::deque<std::string> _unmatchedLines;
   engine::Graphics* _graphics = nullptr;
   bool _finished = false;
+  double _waitLeft = 0;  // engine seconds left of a running `wait`; 0 for other commands
   std::string _error;
 };
 

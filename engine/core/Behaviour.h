@@ -15,7 +15,8 @@
 //               for a behaviour that is enabled and active then (else it waits).
 //  Update()     every frame in step 3, after all pending Starts, while the behaviour is enabled
 //               and active in the hierarchy, in creation order. An object waiting to be
-//               destroyed is no longer started, updated or found.
+//               destroyed is no longer started, updated or found. On a real clock the loop
+//               sleeps on a still screen: NextUpdateIn() says when an Update needs a frame.
 //  OnDisable()  when it stops being enabled and active: enabled = false, the object or an
 //               ancestor switched off, or before OnDestroy.
 //  OnDestroy()  at the end of the frame in which Destroy() was called (or when its scene is
@@ -31,6 +32,8 @@
 //
 // A callback that throws is logged as an exception; the frame goes on.
 // Main thread only.
+
+#include <limits>
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
@@ -52,6 +55,17 @@ class Behaviour : public Component {
   void StopRoutine(const RoutineHandle& handle);
   void StopAllRoutines();
 
+  // For NextUpdateIn(): this Update needs no frame of its own.
+  static constexpr double kNoFrameNeeded = std::numeric_limits<double>::infinity();
+  // When this behaviour's Update next needs a frame, in seconds of game time from now. A
+  // real-clock Run() asks it after every frame while the behaviour is enabled and active and
+  // its class overrides Update, and sleeps until the earliest answer (or an input, a post, a
+  // routine due). 0, the default: every frame at the target rate, as a loop that never sleeps
+  // gives it. kNoFrameNeeded: the Update only reacts to what frames that run anyway bring
+  // (input, posted events, routines, other components' changes). Something in between: a
+  // timer or an animation step that is due then.
+  virtual double NextUpdateIn() const { return 0; }
+
  protected:
   Behaviour() = default;
   // A copy starts its own lifecycle; only `enabled` is copied.
@@ -60,7 +74,8 @@ class Behaviour : public Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
+  // The base Update marks the behaviour as one without an Update of its own.
+  virtual void Update() { _updates = false; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
@@ -70,6 +85,7 @@ class Behaviour : public Component {
   bool _awoken = false;
   bool _enableCalled = false;  // OnEnable ran without a matching OnDisable yet
   bool _started = false;
+  bool _updates = true;  // its class overrides Update (known after the first Update)
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/Routine.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/AsyncOperation.h"
 #include "engine/core/Behaviour.h"
@@ -215,6 +216,27 @@ void RoutineScheduler::ResumeReady() {
     }
   }
   RemoveFinished();
+}
+
+double RoutineScheduler::NextDueIn() const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const auto& entry : _entries) {
+    if (entry->stack.empty() || entry->status->finished || entry->status->stopRequested) {
+      continue;
+    }
+    const RoutineWait& wait = entry->stack.back().promise().wait;
+    switch (wait.kind) {
+      case RoutineWait::Kind::Seconds: next = std::min(next, std::max(0.0, wait.until - Time::time())); break;
+      case RoutineWait::Kind::Operation:
+        if (wait.operation->isDone()) {
+          return 0;
+        }
+        break;
+      case RoutineWait::Kind::Child: break;  // the child is on top of the stack
+      default: return 0;
+    }
+  }
+  return next;
 }
 
 void RoutineScheduler::RemoveFinished() {

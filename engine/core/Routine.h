@@ -186,6 +186,11 @@ class RoutineScheduler {
   void StopAll(const Behaviour* owner);
   // Step 4: resumes every routine whose wait is over.
   void ResumeReady();
+  // Seconds of game time until a routine may be ready: 0 for one waiting for the next frame,
+  // a condition (polled every frame) or an operation already done; the rest of a WaitSeconds;
+  // infinity when every routine waits for an unfinished operation (its completion is posted
+  // to the main thread, which wakes the loop) or none runs.
+  double NextDueIn() const;
   // Ends every routine (the runtime ending).
   void Clear();
   size_t Count() const;

@@ -71,7 +71,10 @@ void Runtime::RunFrame() {
   if (_options.manualClock) {
     dt = std::exchange(_manualStep, 0.0);
   } else if (_time.frameCount > 0) {
-    dt = std::min(std::chrono::duration<double>(frameStart - _lastFrameStart).count(), kMaxDeltaSeconds);
+    // A stall of the frame's own work counts at most kMaxDeltaSeconds; a sleep of the loop
+    // counts in full (a timer that waited 2 s sees 2 s pass).
+    double elapsed = std::chrono::duration<double>(frameStart - _lastFrameStart).count();
+    dt = std::min(elapsed, std::exchange(_sleptSeconds, 0.0) + kMaxDeltaSeconds);
   }
   _lastFrameStart = frameStart;
   AdvanceClock(dt);
@@ -152,12 +155,23 @@ void Runtime::HoldClock() {
 
 void Runtime::RequestFrameBy(Clock::time_point deadline) { _requestedDeadline = std::min(_requestedDeadline, deadline); }
 
+namespace {
+Runtime::Clock::duration Seconds(double seconds) {
+  return std::chrono::duration_cast<Runtime::Clock::duration>(std::chrono::duration<double>(seconds));
+}
+}  // namespace
+
+void Runtime::RequestFrame() { RequestFrameBy(_lastFrameStart + Seconds(1.0 / _options.targetFps)); }
+
 Runtime::Clock::time_point Runtime::NextDeadline() const {
-  auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / _options.targetFps));
-  return std::min(_lastFrameStart + period, _requestedDeadline);
+  // Game time runs with the wall clock between frames, so what is due s game seconds after
+  // this frame is due s wall seconds after it started; never sooner than one period.
+  double due = std::min({_world->NextUpdateIn(), _routines->NextDueIn(), kIdleWakeSeconds});
+  return std::min(_lastFrameStart + Seconds(std::max(due, 1.0 / _options.targetFps)), _requestedDeadline);
 }
 
 int Runtime::Run() {
+  _frameReportStart = Clock::now();
   while (!_quitRequested) {
     if (_options.manualClock) {
       HoldClock();
@@ -167,20 +181,54 @@ int Runtime::Run() {
       continue;
     }
     RunFrame();
+    RecordFrameTime(false);
     if (_quitRequested) {
       break;
     }
     Clock::time_point deadline = NextDeadline();
     _requestedDeadline = Clock::time_point::max();
-    if (deadline > Clock::now()) {
+    Clock::time_point sleepStart = Clock::now();
+    if (deadline > sleepStart) {
       if (_waitStep) {
         _waitStep(deadline);
       } else {
         _events.WaitUntil(deadline);
       }
     }
+    _sleptSeconds = std::chrono::duration<double>(Clock::now() - sleepStart).count();
   }
+  RecordFrameTime(true);
   return _exitCode;
+}
+
+void Runtime::SetFrameTimeReport(double periodSeconds) {
+  _frameReportPeriod = std::max(periodSeconds, 0.0);
+  _frameTimes.clear();
+  _frameReportStart = Clock::now();
+}
+
+void Runtime::RecordFrameTime(bool flush) {
+  if (_frameReportPeriod <= 0) {
+    return;
+  }
+  if (!flush) {
+    _frameTimes.push_back(static_cast<float>(_lastFrameSeconds * 1000.0));
+  }
+  Clock::time_point now = Clock::now();
+  double span = std::chrono::duration<double>(now - _frameReportStart).count();
+  if (_frameTimes.empty() || (!flush && span < _frameReportPeriod)) {
+    return;
+  }
+  std::vector<float> sorted = std::exchange(_frameTimes, {});
+  std::sort(sorted.begin(), sorted.end());
+  auto at = [&](double fraction) {
+    return sorted[std::min(sorted.size() - 1, static_cast<size_t>(fraction * static_cast<double>(sorted.size())))];
+  };
+  char line[160];
+  std::snprintf(line, sizeof line, "frame times: %zu frames in %.1f s, p50 %.2f ms, p99 %.2f ms, max %.2f ms",
+                sorted.size(), span, at(0.50), at(0.99), sorted.back());
+  Log::Info(line);
+  _frameReportStart = now;
 }
 
 void Runtime::Quit(int exitCode) {

@@ -12,6 +12,12 @@
 //   5. end of frame deferred destroys, then a requested scene load
 //   6. render       (a step installed by the render layer)
 //
+// On a real clock Run() sleeps between frames until the next one is needed: the next frame at
+// the target rate while something asks for frames (a routine waiting for the next frame or a
+// condition, a behaviour whose NextUpdateIn() is 0, RequestFrame), else the earliest deadline
+// (a WaitSeconds, a behaviour's NextUpdateIn, RequestFrameBy), an input, a post or Quit; at
+// most kIdleWakeSeconds. So a still screen costs no frames. A manual clock never sleeps.
+//
 // The clock is real (Run(), RunFrame()) or manual (Step(dt)), chosen at construction. On a
 // manual clock Run() may hold the clock between frames (SetClockHold): it then delivers posted
 // events (step 2) without a frame until the hold ends, so work that takes real time on other
@@ -23,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/EventQueue.h"
 #include "engine/core/Time.h"
@@ -88,8 +95,16 @@ class Runtime {
   void SetRenderStep(std::function<void()> step) { _renderStep = std::move(step); }
   // How Run() waits between frames; by default it waits on the event queue (woken by posts).
   void SetWaitStep(std::function<void(Clock::time_point)> step) { _waitStep = std::move(step); }
-  // Asks Run() to start a frame no later than `deadline` (a video frame, a timer).
+  // Asks Run() to start a frame no later than `deadline` (a video frame, a timer), or the next
+  // frame at the target rate. A request lasts until the next frame starts.
   void RequestFrameBy(Clock::time_point deadline);
+  void RequestFrame();
+  // The longest a real-clock Run() sleeps with nothing due.
+  static constexpr double kIdleWakeSeconds = 2.0;
+  // Frame times (steps 1 to 6, wall clock) of a real-clock Run(): with a period > 0, every
+  // `period` seconds (and at the end of Run) a line "frame times: N frames in S s, p50 X ms,
+  // p99 Y ms, max Z ms" is logged for the frames since the last line. 0 (the default): none.
+  void SetFrameTimeReport(double periodSeconds);
   // Manual clock, Run() only: before each frame, while `held()` is true, the clock does not
   // step; the loop sleeps until an event is posted and delivers it. One hold lasts at most
   // `limit` of real time: then a warning names `what` the clock waited for and frames go on,
@@ -105,6 +120,7 @@ class Runtime {
   void EndFrame();
   void Render();
   Clock::time_point NextDeadline() const;
+  void RecordFrameTime(bool flush);
 
   Options _options;
   std::thread::id _mainThread;
@@ -126,6 +142,11 @@ class Runtime {
   double _manualStep = 0;  // seconds the next manual frame advances
   double _lastFrameSeconds = 0;
   Clock::time_point _requestedDeadline = Clock::time_point::max();
+  double _sleptSeconds = 0;  // how long Run() slept before the current frame
+  // Frame-time report.
+  double _frameReportPeriod = 0;
+  Clock::time_point _frameReportStart{};
+  std::vector<float> _frameTimes;  // milliseconds since the last report
   std::atomic<bool> _quitRequested{false};
   std::atomic<int> _exitCode{0};
 };

@@ -243,6 +243,26 @@ void World::StartAndUpdate() {
   }
 }
 
+double World::NextUpdateIn() const {
+  double next = Behaviour::kNoFrameNeeded;
+  for (auto* component : _components) {
+    auto* behaviour = dynamic_cast<Behaviour*>(component);
+    if (!behaviour || !behaviour->_awoken || behaviour->destroyPending() || !behaviour->isActiveAndEnabled()) {
+      continue;
+    }
+    if (!behaviour->_started) {
+      return 0;
+    }
+    if (behaviour->_updates) {
+      next = std::min(next, behaviour->NextUpdateIn());
+      if (next <= 0) {
+        return 0;
+      }
+    }
+  }
+  return next;
+}
+
 namespace {
 // Takes `object` out of the list that owns it.
 std::unique_ptr<SceneObject> Detach(SceneObject& object, std::vector<std::unique_ptr<SceneObject>>& list) {

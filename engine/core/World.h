@@ -46,6 +46,10 @@ class World {
 
   // Step 3 of the frame.
   void StartAndUpdate();
+  // Seconds of game time until an active, enabled behaviour needs a frame: 0 while one waits
+  // for its Start, else the earliest NextUpdateIn() of those whose class overrides Update;
+  // Behaviour::kNoFrameNeeded when none does.
+  double NextUpdateIn() const;
   // Step 5 of the frame: every queued destroy.
   void FlushDestroys();
   bool tearingDown() const { return _tearingDown; }

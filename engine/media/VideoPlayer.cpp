@@ -353,6 +353,10 @@ void VideoPlayer::Update() {
   EmitPending();
 }
 
+double VideoPlayer::NextUpdateIn() const {
+  return _session && _state == State::Prepared && (_playing || _seekPending) ? 0 : kNoFrameNeeded;
+}
+
 // On a manual clock without sound the main thread waits for the decoder, so that a test
 // sees exactly the frame that is due.
 namespace {

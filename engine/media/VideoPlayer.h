@@ -178,6 +178,9 @@ class VideoPlayer : public Behaviour {
  protected:
   void OnEnable() override;
   void Update() override;
+  // Playing or seeking, every frame (and a playing Update also asks for the one its next
+  // picture is due by); preparing and its end come as posted events.
+  double NextUpdateIn() const override;
   void OnDisable() override;
   void OnDestroy() override;
 

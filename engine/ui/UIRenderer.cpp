@@ -23,7 +23,14 @@ std::vector<DrawCommand> UIRenderer::Compose() {
 bool UIRenderer::Render(Graphics& graphics, Color clear) { return graphics.Submit(Compose(), clear); }
 
 void UIRenderer::InstallRenderStep(Runtime& runtime, Graphics& graphics, Color clear) {
-  runtime.SetRenderStep([&graphics, clear] { Render(graphics, clear); });
+  // A frame that changed the picture is followed by one more: a component that follows another
+  // one's change (created later in the frame order) sees it and is drawn without waiting for
+  // the loop's next wake-up.
+  runtime.SetRenderStep([&graphics, &runtime, clear] {
+    if (Render(graphics, clear)) {
+      runtime.RequestFrame();
+    }
+  });
 }
 
 }  // namespace engine

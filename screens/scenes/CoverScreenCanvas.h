@@ -33,6 +33,7 @@ class CoverScreenCanvas : public engine::Behaviour {
  protected:
   void Awake() override;
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // follows the window size
 
  private:
   void Fit();

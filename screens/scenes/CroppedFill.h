@@ -12,6 +12,7 @@ namespace UXUI {
 class CroppedFill : public engine::Behaviour {
  protected:
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // follows its layout
 };
 
 }  // namespace UXUI

@@ -41,6 +41,8 @@ class ListScroller : public engine::Behaviour,
 
  protected:
   void Update() override;
+  // A glide moves the row every frame; else drags and taps come with input.
+  double NextUpdateIn() const override { return _velocity != 0 && !_dragging ? 0 : kNoFrameNeeded; }
 
  private:
   // Canvas units of the content's parent per screen pixel.

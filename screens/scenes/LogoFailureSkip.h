@@ -26,6 +26,7 @@ class LogoFailureSkip : public engine::Behaviour {
  protected:
   void Awake() override;
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // the failure comes as a player event
 
  private:
   void GiveUp(const std::string& why);

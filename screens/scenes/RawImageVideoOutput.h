@@ -18,6 +18,7 @@ class RawImageVideoOutput : public engine::Behaviour {
 
  protected:
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // follows the player's texture
 };
 
 }  // namespace UXUI

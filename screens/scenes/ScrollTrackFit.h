@@ -20,6 +20,7 @@ class ScrollTrackFit : public engine::Behaviour {
  protected:
   void Awake() override { Fit(); }
   void Update() override { Fit(); }
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // follows its layout
 
  private:
   void Fit();

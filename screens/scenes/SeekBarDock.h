@@ -21,6 +21,7 @@ class SeekBarDock : public engine::Behaviour {
 
  protected:
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // follows the layout switch
 
  private:
   engine::Ref<VideoPlayerBackground> _background;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
 #include "foundation/MainThreadInvoke.h"
 
 using namespace engine;
@@ -96,3 +97,24 @@ TEST_F(MainThreadInvokeTest, ManyWorkersLoseNothing) {
 }
 
 }  // namespace
+
+TEST(MainThreadInvokeWake, AnActionFromAWorkerWakesALoopSleepingOnAStillScreen) {
+  MainThreadInvoke::DestroyInstance();
+  Runtime runtime{Runtime::Options{.targetFps = 60}};
+  MainThreadInvoke* queue = MainThreadInvoke::Instance();
+  bool ran = false;
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    queue->Add([&] { ran = true; }, "wake");
+  });
+  // Quits well before the loop's longest idle sleep would run the frame without a wake-up.
+  std::thread quitter([&] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(Runtime::kIdleWakeSeconds / 2));
+    runtime.Quit(0);
+  });
+  runtime.Run();
+  worker.join();
+  quitter.join();
+  EXPECT_TRUE(ran);
+  EXPECT_LE(Time::frameCount(), 5u) << "the loop slept before and after the action";
+}

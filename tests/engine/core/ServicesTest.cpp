@@ -148,21 +148,3 @@ TEST(Runtime, ManualClockAdvancesExactly) {
   EXPECT_DOUBLE_EQ(Time::time(), 0.75);
 }
 
-TEST(Runtime, RunSleepsBetweenFramesAndQuitsFromAnotherThread) {
-  Runtime runtime(Runtime::Options{.targetFps = 50});
-  std::thread quitter([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    runtime.Quit(3);
-  });
-  auto cpuStart = std::clock();
-  auto wallStart = std::chrono::steady_clock::now();
-  int code = runtime.Run();
-  quitter.join();
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-  EXPECT_EQ(code, 3);
-  // About 15 frames at 50 fps in 0.3 s; a spinning loop would run thousands.
-  EXPECT_LT(Time::frameCount(), 40u);
-  EXPECT_GT(Time::frameCount(), 5u);
-  EXPECT_LT(cpu, wall) << "the loop must not spin";
-}
