@@ -222,6 +222,26 @@ std::optional<CommandDrawer::Copy> CommandDrawer::PlanCopy(const DrawCommand& co
   }
   bool flipH = u1 < u0;
   bool flipV = (v1 < v0) != placement->mirroredV;
+  if (placement->degrees == 0.0) {
+    // Upright: whole pixels, each edge rounded (PixelSpan), so that what a copy covers does
+    // not depend on SDL truncating a fractional rectangle.
+    float xMin = std::min(c[0].position.x, c[2].position.x), xMax = std::max(c[0].position.x, c[2].position.x);
+    float yMin = std::min(c[0].position.y, c[2].position.y), yMax = std::max(c[0].position.y, c[2].position.y);
+    float x = float(std::lround(xMin)), y = float(outputHeight - std::lround(yMax));
+    placement->destination = {x, y, float(PixelSpan(xMin, xMax)), float(PixelSpan(yMin, yMax))};
+    // A picture one texel larger than its place (video converted at even sides) is copied
+    // without scaling, its last column or row left out.
+    int width = int(placement->destination.w), height = int(placement->destination.h);
+    if (right - left == width + 1) {
+      (flipH ? left : right) -= 1;
+    }
+    if (bottom - top == height + 1) {
+      (flipV ? top : bottom) -= 1;
+    }
+    if (width <= 0 || height <= 0) {
+      return std::nullopt;  // less than a pixel: the geometry path samples it
+    }
+  }
   return Copy{.source = {left, top, right - left, bottom - top},
               .placement = *placement,
               .flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0)};

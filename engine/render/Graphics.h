@@ -18,7 +18,9 @@
 //
 // Main thread only.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +50,13 @@ struct DrawCommand {
   std::optional<Rect> clip;     // screen pixels; nullopt: no clipping
   bool operator==(const DrawCommand&) const = default;
 };
+
+// The whole pixels between two edges of an upright quad drawn as a copy: each edge rounded to the
+// nearest pixel boundary. The drawer places copies this way, and textures written at their draw
+// size (video pictures) are asked for this size, so the two agree to the pixel.
+inline int PixelSpan(float from, float to) {
+  return static_cast<int>(std::lround(std::max(from, to)) - std::lround(std::min(from, to)));
+}
 
 class Runtime;
 

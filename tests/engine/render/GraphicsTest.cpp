@@ -118,6 +118,33 @@ TEST_F(GraphicsTest, TexturedQuadShowsTheTextureUpright) {
   EXPECT_TRUE(Near(At(30, 12), kBlack));
 }
 
+// A picture one texel larger than its place on each side (video converted at even sides into an
+// odd place) is copied unscaled: its columns land on whole pixels and the last column and row
+// are left out; fractional edges round to the nearest pixel boundary.
+TEST_F(GraphicsTest, PictureOneTexelLargerIsCopiedUnscaledWithoutItsLastColumnAndRow) {
+  // 4 x 4: columns red, green, blue, white; the last row black.
+  std::vector<Color32> rows;
+  for (int y = 0; y < 4; ++y) {
+    for (Color32 c : {kRed, kGreen, kBlue, kWhite}) {
+      rows.push_back(y == 3 ? kBlack : c);
+    }
+  }
+  auto texture = MakeTexture(4, 4, rows);
+  texture->filterMode = FilterMode::Point;
+  // x 9.6..12.4 -> pixels 10..11 would be 2 wide; 9.6..13.4 rounds to 10..13: 3 pixels, 3 rows.
+  Draw({Quad({9.6f, 19.6f, 3.8f, 3.0f}, Color::White(), texture)}, {0, 0, 0, 1});
+  EXPECT_TRUE(Near(At(10, 21), kRed));
+  EXPECT_TRUE(Near(At(11, 21), kGreen));
+  EXPECT_TRUE(Near(At(12, 21), kBlue));
+  EXPECT_TRUE(Near(At(13, 21), kBlack));  // the white column is left out
+  EXPECT_TRUE(Near(At(9, 21), kBlack));
+  for (int y : {20, 21, 22}) {
+    EXPECT_TRUE(Near(At(11, y), kGreen)) << y;  // three rows, none of them the black one
+  }
+  EXPECT_TRUE(Near(At(11, 19), kBlack));
+  EXPECT_TRUE(Near(At(11, 23), kBlack));
+}
+
 TEST_F(GraphicsTest, RotatedQuadCoversADiamond) {
   Draw({RotatedSquare({32, 24}, 20, 45, {0, 1, 0, 1})});
   // The diamond reaches about 14.1 pixels from the centre along the axes.
