@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/render/Damage.h"
 
 namespace engine {
 
@@ -88,12 +89,37 @@ bool CommandDrawer::BatchKey::operator==(const BatchKey& other) const {
 
 void CommandDrawer::Draw(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
                          Color clear, int outputWidth, int outputHeight) {
-  std::optional<size_t> cover = LastCover(cache, commands, outputWidth, outputHeight);
-  if (!cover) {
+  DrawOver(renderer, cache, commands, clear, {0, 0, outputWidth, outputHeight}, false, outputWidth, outputHeight);
+}
+
+void CommandDrawer::DrawRegions(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
+                                Color clear, int outputWidth, int outputHeight, std::span<const SDL_Rect> regions) {
+  for (const SDL_Rect& region : regions) {
+    DrawOver(renderer, cache, commands, clear, region, true, outputWidth, outputHeight);
+  }
+}
+
+void CommandDrawer::DrawOver(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
+                             Color clear, const SDL_Rect& area, bool region, int outputWidth, int outputHeight) {
+  std::optional<size_t> cover = LastCover(cache, commands, area, outputHeight);
+  if (!cover && !region) {
     Clear(renderer, clear);
+  } else if (!cover) {
+    // A clear ignores the clip rectangle: a plain fill of the region sets the same pixels.
+    SDL_Color c = ToSdl(clear);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    LogRefusal(SDL_RenderFillRect(renderer, &area));
   }
   _key = {};
   for (const DrawCommand& command : commands.subspan(cover.value_or(0))) {
+    if (region) {
+      SDL_Rect bounds = Damage::Bounds(command, outputWidth, outputHeight);
+      if (!SDL_HasIntersection(&bounds, &area)) {
+        continue;
+      }
+    }
     BatchKey key;
     bool opaque = true;
     if (command.texture) {
@@ -106,35 +132,44 @@ void CommandDrawer::Draw(SDL_Renderer* renderer, TextureCache& cache, std::span<
     }
     if (command.clip) {
       key.clip = ClipToSdl(*command.clip, outputHeight);
-      if (key.clip->w <= 0 || key.clip->h <= 0) {
+    }
+    if (region) {
+      SDL_Rect clipped = area;
+      if (key.clip && !SDL_IntersectRect(&*key.clip, &area, &clipped)) {
         continue;
       }
+      key.clip = clipped;
+    }
+    if (key.clip && (key.clip->w <= 0 || key.clip->h <= 0)) {
+      continue;
     }
     key.blend = opaque && AllOpaque(command.corners) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-    DrawOne(renderer, command, key, opaque, outputHeight);
+    DrawOne(renderer, cache, command, key, opaque, outputHeight);
   }
   Flush(renderer);
 }
 
 std::optional<size_t> CommandDrawer::LastCover(TextureCache& cache, std::span<const DrawCommand> commands,
-                                               int outputWidth, int outputHeight) {
+                                               const SDL_Rect& area, int outputHeight) {
   for (size_t i = commands.size(); i-- > 0;) {
-    if (Covers(cache, commands[i], outputWidth, outputHeight)) {
+    if (Covers(cache, commands[i], area, outputHeight)) {
       return i;
     }
   }
   return std::nullopt;
 }
 
-// Drawn without blending over every output pixel: an upright copy of an opaque texture or a
-// fill, of one opaque colour, unclipped (or clipped to no less than the output).
-bool CommandDrawer::Covers(TextureCache& cache, const DrawCommand& command, int outputWidth, int outputHeight) {
-  auto coversOutput = [outputWidth, outputHeight](float x, float y, float width, float height) {
-    return x <= 0 && y <= 0 && x + width >= float(outputWidth) && y + height >= float(outputHeight);
+// Drawn without blending over every pixel of `area`: an upright copy of an opaque texture or a
+// fill, of one opaque colour, unclipped (or clipped to no less than the area).
+bool CommandDrawer::Covers(TextureCache& cache, const DrawCommand& command, const SDL_Rect& target,
+                           int outputHeight) {
+  auto coversArea = [&target](float x, float y, float width, float height) {
+    return x <= float(target.x) && y <= float(target.y) && x + width >= float(target.x + target.w) &&
+           y + height >= float(target.y + target.h);
   };
   if (command.clip) {
     SDL_Rect clip = ClipToSdl(*command.clip, outputHeight);
-    if (!coversOutput(float(clip.x), float(clip.y), float(clip.w), float(clip.h))) {
+    if (!coversArea(float(clip.x), float(clip.y), float(clip.w), float(clip.h))) {
       return false;
     }
   }
@@ -154,9 +189,11 @@ bool CommandDrawer::Covers(TextureCache& cache, const DrawCommand& command, int 
       return false;
     }
     area = FillDestination(command, outputHeight);
+    // SDL truncates a fill's corner and size to whole pixels.
+    area = {std::trunc(area.x), std::trunc(area.y), std::trunc(area.w), std::trunc(area.h)};
   }
-  // The texture is asked for last, and only for a quad that covers the output.
-  return coversOutput(area.x, area.y, area.w, area.h) && (!command.texture || cache.Get(command.texture).opaque);
+  // The texture is asked for last, and only for a quad that covers the area.
+  return coversArea(area.x, area.y, area.w, area.h) && (!command.texture || cache.Get(command.texture).opaque);
 }
 
 void CommandDrawer::Clear(SDL_Renderer* renderer, Color clear) {
@@ -167,13 +204,13 @@ void CommandDrawer::Clear(SDL_Renderer* renderer, Color clear) {
   SDL_RenderClear(renderer);
 }
 
-void CommandDrawer::DrawOne(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, bool opaqueTexture,
-                            int outputHeight) {
+void CommandDrawer::DrawOne(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command,
+                            const BatchKey& key, bool opaqueTexture, int outputHeight) {
   bool oneColor = OneColor(command.corners);
   if (oneColor && !key.texture && PositionsUpright(command.corners) && DrawFill(renderer, command, key, outputHeight)) {
     return;
   }
-  if (oneColor && key.texture && DrawCopy(renderer, command, key, opaqueTexture, outputHeight)) {
+  if (oneColor && key.texture && DrawCopy(renderer, cache, command, key, opaqueTexture, outputHeight)) {
     return;
   }
   if (!(key == _key)) {
@@ -247,22 +284,32 @@ std::optional<CommandDrawer::Copy> CommandDrawer::PlanCopy(const DrawCommand& co
               .flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0)};
 }
 
-bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key,
-                             bool opaqueTexture, int outputHeight) {
+bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command,
+                             const BatchKey& key, bool opaqueTexture, int outputHeight) {
   std::optional<Copy> copy = PlanCopy(command, outputHeight);
   if (!copy) {
     return false;
   }
   Flush(renderer);
+  SDL_Texture* texture = key.texture;
+  SDL_FRect& destination = copy->placement.destination;
+  if (copy->placement.degrees == 0.0 && copy->flip == SDL_FLIP_NONE &&
+      (copy->source.w != int(destination.w) || copy->source.h != int(destination.h))) {
+    if (SDL_Texture* scaled =
+            cache.Scaled(command.texture, key.texture, copy->source, int(destination.w), int(destination.h))) {
+      texture = scaled;
+      copy->source = {0, 0, int(destination.w), int(destination.h)};
+    }
+  }
   SDL_Color color = ToSdl(command.corners[0].color);
   // A turned copy leaves the corners of its bounding box untouched only when blended.
   bool plain = opaqueTexture && color.a == 255 && std::fmod(copy->placement.degrees, 90.0) == 0.0;
   SetClip(renderer, key.clip);
-  SDL_SetTextureBlendMode(key.texture, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureColorMod(key.texture, color.r, color.g, color.b);
-  SDL_SetTextureAlphaMod(key.texture, color.a);
-  LogRefusal(SDL_RenderCopyExF(renderer, key.texture, &copy->source, &copy->placement.destination,
-                               copy->placement.degrees, nullptr, static_cast<SDL_RendererFlip>(copy->flip)));
+  SDL_SetTextureBlendMode(texture, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(texture, color.a);
+  LogRefusal(SDL_RenderCopyExF(renderer, texture, &copy->source, &destination, copy->placement.degrees, nullptr,
+                               static_cast<SDL_RendererFlip>(copy->flip)));
   return true;
 }
 

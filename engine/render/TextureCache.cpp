@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 
@@ -14,6 +16,8 @@ TextureCache::TextureCache(SDL_Renderer* renderer, uint32_t streamFormat, bool y
     _streamLayout = TextureStream::LayoutOf(streamFormat);
     _streamFormat = _streamLayout ? streamFormat : 0;
   }
+  SDL_RendererInfo info{};
+  _software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 TextureCache::~TextureCache() {
@@ -73,6 +77,71 @@ void TextureCache::LendYuvStream(Entry& entry, const Texture& texture) {
     entry.stream = TextureStream::MakeYuv(_renderer);
     texture.LendStream(entry.stream);
   }
+}
+
+SDL_Texture* TextureCache::Scaled(const std::shared_ptr<const Texture>& texture, SDL_Texture* device,
+                                  const SDL_Rect& source, int width, int height) {
+  auto found = texture ? _entries.find(texture.get()) : _entries.end();
+  if (!_software || !device || found == _entries.end() || width <= 0 || height <= 0) {
+    return nullptr;
+  }
+  Entry& entry = found->second;
+  int scaleMode = texture->filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+  ++_useClock;
+  for (ScaledCopy& copy : entry.scaled) {
+    if (copy.x == source.x && copy.y == source.y && copy.sourceWidth == source.w && copy.sourceHeight == source.h &&
+        copy.width == width && copy.height == height && copy.scaleMode == scaleMode) {
+      copy.lastUse = _useClock;
+      if (copy.version != texture->version() || copy.device != device) {
+        return Rescale(copy, device, texture->version()) ? copy.texture : nullptr;
+      }
+      return copy.texture;
+    }
+  }
+  if (entry.scaled.size() >= kMaxScaledCopies) {
+    auto oldest = std::ranges::min_element(entry.scaled, {}, &ScaledCopy::lastUse);
+    SDL_DestroyTexture(oldest->texture);
+    entry.scaled.erase(oldest);
+  }
+  SDL_Texture* made = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!made) {
+    if (!std::exchange(_scaleRefusalLogged, true)) {
+      Log::Error("Graphics: could not make a scaled copy of '" + texture->name + "': " + SDL_GetError());
+    }
+    return nullptr;
+  }
+  ScaledCopy copy{.texture = made, .x = source.x, .y = source.y, .sourceWidth = source.w, .sourceHeight = source.h,
+                  .width = width, .height = height, .scaleMode = scaleMode, .lastUse = _useClock};
+  if (!Rescale(copy, device, texture->version())) {
+    SDL_DestroyTexture(made);
+    return nullptr;
+  }
+  entry.scaled.push_back(copy);
+  return made;
+}
+
+// Scales the part of `device` into the copy, every pixel replaced (alpha included).
+bool TextureCache::Rescale(ScaledCopy& copy, SDL_Texture* device, uint64_t version) {
+  SDL_Texture* target = SDL_GetRenderTarget(_renderer);
+  SDL_Rect source{copy.x, copy.y, copy.sourceWidth, copy.sourceHeight};
+  bool drawn = SDL_SetRenderTarget(_renderer, copy.texture) == 0;
+  if (drawn) {
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    SDL_SetTextureBlendMode(device, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(device, 255, 255, 255);
+    SDL_SetTextureAlphaMod(device, 255);
+    drawn = SDL_RenderCopy(_renderer, device, &source, nullptr) == 0;
+  }
+  SDL_SetRenderTarget(_renderer, target);
+  if (!drawn) {
+    if (!std::exchange(_scaleRefusalLogged, true)) {
+      Log::Error(std::string("Graphics: could not draw a scaled copy: ") + SDL_GetError());
+    }
+    return false;
+  }
+  copy.device = device;
+  copy.version = version;
+  return true;
 }
 
 void TextureCache::Sweep() {
@@ -177,6 +246,10 @@ void TextureCache::Release(Entry& entry) {
 }
 
 void TextureCache::ReleaseDevice(Entry& entry) {
+  for (ScaledCopy& copy : entry.scaled) {
+    SDL_DestroyTexture(copy.texture);
+  }
+  entry.scaled.clear();
   if (entry.device) {
     SDL_DestroyTexture(entry.device);
     entry.device = nullptr;
