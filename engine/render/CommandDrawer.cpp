@@ -121,15 +121,15 @@ void CommandDrawer::DrawOver(SDL_Renderer* renderer, TextureCache& cache, std::s
       }
     }
     BatchKey key;
-    bool opaque = true;
+    TextureCache::Device device{.opaque = true};
     if (command.texture) {
-      TextureCache::Device device = cache.Get(command.texture);
+      device = cache.Get(command.texture);
       if (!device.texture) {
         continue;  // nothing to show: no pixels, or the device refused the texture (logged)
       }
       key.texture = device.texture;
-      opaque = device.opaque;
     }
+    bool opaque = device.opaque;
     if (command.clip) {
       key.clip = ClipToSdl(*command.clip, outputHeight);
     }
@@ -144,7 +144,7 @@ void CommandDrawer::DrawOver(SDL_Renderer* renderer, TextureCache& cache, std::s
       continue;
     }
     key.blend = opaque && AllOpaque(command.corners) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-    DrawOne(renderer, cache, command, key, opaque, outputHeight);
+    DrawOne(renderer, cache, command, key, device, outputHeight);
   }
   Flush(renderer);
 }
@@ -205,12 +205,12 @@ void CommandDrawer::Clear(SDL_Renderer* renderer, Color clear) {
 }
 
 void CommandDrawer::DrawOne(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command,
-                            const BatchKey& key, bool opaqueTexture, int outputHeight) {
+                            const BatchKey& key, const TextureCache::Device& device, int outputHeight) {
   bool oneColor = OneColor(command.corners);
   if (oneColor && !key.texture && PositionsUpright(command.corners) && DrawFill(renderer, command, key, outputHeight)) {
     return;
   }
-  if (oneColor && key.texture && DrawCopy(renderer, cache, command, key, opaqueTexture, outputHeight)) {
+  if (oneColor && key.texture && DrawCopy(renderer, cache, command, key, device, outputHeight)) {
     return;
   }
   if (!(key == _key)) {
@@ -285,32 +285,73 @@ std::optional<CommandDrawer::Copy> CommandDrawer::PlanCopy(const DrawCommand& co
 }
 
 bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command,
-                             const BatchKey& key, bool opaqueTexture, int outputHeight) {
+                             const BatchKey& key, const TextureCache::Device& device, int outputHeight) {
   std::optional<Copy> copy = PlanCopy(command, outputHeight);
   if (!copy) {
     return false;
   }
   Flush(renderer);
-  SDL_Texture* texture = key.texture;
+  TextureCache::Device drawn = device;
   SDL_FRect& destination = copy->placement.destination;
-  if (copy->placement.degrees == 0.0 && copy->flip == SDL_FLIP_NONE &&
-      (copy->source.w != int(destination.w) || copy->source.h != int(destination.h))) {
-    if (SDL_Texture* scaled =
-            cache.Scaled(command.texture, key.texture, copy->source, int(destination.w), int(destination.h))) {
-      texture = scaled;
+  bool upright = copy->placement.degrees == 0.0 && copy->flip == SDL_FLIP_NONE;
+  if (upright && (copy->source.w != int(destination.w) || copy->source.h != int(destination.h))) {
+    TextureCache::Device scaled =
+        cache.Scaled(command.texture, device, copy->source, int(destination.w), int(destination.h));
+    if (scaled.texture) {
+      drawn = scaled;
       copy->source = {0, 0, int(destination.w), int(destination.h)};
     }
   }
   SDL_Color color = ToSdl(command.corners[0].color);
   // A turned copy leaves the corners of its bounding box untouched only when blended.
-  bool plain = opaqueTexture && color.a == 255 && std::fmod(copy->placement.degrees, 90.0) == 0.0;
+  bool plain = drawn.opaque && color.a == 255 && std::fmod(copy->placement.degrees, 90.0) == 0.0;
   SetClip(renderer, key.clip);
-  SDL_SetTextureBlendMode(texture, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-  SDL_SetTextureAlphaMod(texture, color.a);
-  LogRefusal(SDL_RenderCopyExF(renderer, texture, &copy->source, &destination, copy->placement.degrees, nullptr,
+  SDL_SetTextureBlendMode(drawn.texture, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(drawn.texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(drawn.texture, color.a);
+  bool unscaled = copy->source.w == int(destination.w) && copy->source.h == int(destination.h);
+  if (!plain && upright && unscaled && drawn.coverage) {
+    CopyShownTiles(renderer, drawn.texture, copy->source, destination, *drawn.coverage, key.clip);
+    return true;
+  }
+  LogRefusal(SDL_RenderCopyExF(renderer, drawn.texture, &copy->source, &destination, copy->placement.degrees, nullptr,
                                static_cast<SDL_RendererFlip>(copy->flip)));
   return true;
+}
+
+// An unscaled blit gives each pixel the same value whichever piece of it is copied, so the
+// pieces together draw what the whole copy draws.
+void CommandDrawer::CopyShownTiles(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& source,
+                                   const SDL_FRect& destination, const TextureCache::Coverage& coverage,
+                                   const std::optional<SDL_Rect>& clip) {
+  constexpr int kTile = TextureCache::Coverage::kTile;
+  int offsetX = int(destination.x) - source.x, offsetY = int(destination.y) - source.y;  // texel to pixel
+  int top = source.y, bottom = source.y + source.h;
+  int left = source.x, right = source.x + source.w;
+  if (clip) {
+    top = std::max(top, clip->y - offsetY);
+    bottom = std::min(bottom, clip->y + clip->h - offsetY);
+    left = std::max(left, clip->x - offsetX);
+    right = std::min(right, clip->x + clip->w - offsetX);
+  }
+  for (int y = top; y < bottom;) {
+    int row = y / kTile, rowEnd = std::min(bottom, (row + 1) * kTile);
+    for (int column = left / kTile; column * kTile < right;) {
+      if (row >= coverage.rows || column >= coverage.columns || !coverage.Visible(column, row)) {
+        ++column;
+        continue;
+      }
+      int first = column;
+      while (column * kTile < right && column < coverage.columns && coverage.Visible(column, row)) {
+        ++column;
+      }
+      int x0 = std::max(left, first * kTile), x1 = std::min(right, column * kTile);
+      SDL_Rect piece{x0, y, x1 - x0, rowEnd - y};
+      SDL_FRect place{float(x0 + offsetX), float(y + offsetY), float(piece.w), float(piece.h)};
+      LogRefusal(SDL_RenderCopyF(renderer, texture, &piece, &place));
+    }
+    y = rowEnd;
+  }
 }
 
 void CommandDrawer::Append(const DrawCommand& command, int outputHeight) {

@@ -88,10 +88,15 @@ class CommandDrawer {
   void DrawOver(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
                 const SDL_Rect& area, bool region, int outputWidth, int outputHeight);
   void DrawOne(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command, const BatchKey& key,
-               bool opaqueTexture, int outputHeight);
+               const TextureCache::Device& device, int outputHeight);
   bool DrawFill(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, int outputHeight);
   bool DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command, const BatchKey& key,
-                bool opaqueTexture, int outputHeight);
+                const TextureCache::Device& device, int outputHeight);
+  // A blended upright copy of `source` at its own size to `destination`, in pieces: the rows
+  // of tiles that show (coverage), within `clip`.
+  void CopyShownTiles(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& source,
+                      const SDL_FRect& destination, const TextureCache::Coverage& coverage,
+                      const std::optional<SDL_Rect>& clip);
   void Append(const DrawCommand& command, int outputHeight);
   void Flush(SDL_Renderer* renderer);
   static void SetClip(SDL_Renderer* renderer, const std::optional<SDL_Rect>& clip);

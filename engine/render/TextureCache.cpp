@@ -63,7 +63,8 @@ TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& tex
     ApplyFilter(entry, texture->filterMode);
   }
   LendYuvStream(entry, *texture);
-  return {entry.device, entry.opaque};
+  bool measured = !entry.opaque && !entry.coverage.visible.empty();
+  return {entry.device, entry.opaque, measured ? &entry.coverage : nullptr};
 }
 
 // The writer put the texture's current picture into its YUV stream.
@@ -79,11 +80,30 @@ void TextureCache::LendYuvStream(Entry& entry, const Texture& texture) {
   }
 }
 
-SDL_Texture* TextureCache::Scaled(const std::shared_ptr<const Texture>& texture, SDL_Texture* device,
-                                  const SDL_Rect& source, int width, int height) {
+TextureCache::Coverage TextureCache::Coverage::Of(const uint8_t* rgba, int pitch, int width, int height) {
+  Coverage coverage;
+  coverage.columns = (width + kTile - 1) / kTile;
+  coverage.rows = (height + kTile - 1) / kTile;
+  coverage.visible.assign(static_cast<size_t>(coverage.columns) * coverage.rows, 0);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = rgba + static_cast<ptrdiff_t>(y) * pitch;
+    uint8_t* tiles = coverage.visible.data() + static_cast<ptrdiff_t>(y / kTile) * coverage.columns;
+    for (int x = 0; x < width; ++x) {
+      tiles[x / kTile] |= row[x * Texture::kBytesPerPixel + 3] != 0 ? 1 : 0;
+    }
+  }
+  return coverage;
+}
+
+TextureCache::Device TextureCache::Of(const ScaledCopy& copy) {
+  return {copy.texture, copy.opaque, copy.opaque || copy.coverage.visible.empty() ? nullptr : &copy.coverage};
+}
+
+TextureCache::Device TextureCache::Scaled(const std::shared_ptr<const Texture>& texture, const Device& device,
+                                          const SDL_Rect& source, int width, int height) {
   auto found = texture ? _entries.find(texture.get()) : _entries.end();
-  if (!_software || !device || found == _entries.end() || width <= 0 || height <= 0) {
-    return nullptr;
+  if (!_software || !device.texture || found == _entries.end() || width <= 0 || height <= 0) {
+    return {};
   }
   Entry& entry = found->second;
   int scaleMode = texture->filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
@@ -92,10 +112,10 @@ SDL_Texture* TextureCache::Scaled(const std::shared_ptr<const Texture>& texture,
     if (copy.x == source.x && copy.y == source.y && copy.sourceWidth == source.w && copy.sourceHeight == source.h &&
         copy.width == width && copy.height == height && copy.scaleMode == scaleMode) {
       copy.lastUse = _useClock;
-      if (copy.version != texture->version() || copy.device != device) {
-        return Rescale(copy, device, texture->version()) ? copy.texture : nullptr;
+      if (copy.version != texture->version() || copy.device != device.texture) {
+        return Rescale(copy, device, texture->version()) ? Of(copy) : Device{};
       }
-      return copy.texture;
+      return Of(copy);
     }
   }
   if (entry.scaled.size() >= kMaxScaledCopies) {
@@ -108,29 +128,39 @@ SDL_Texture* TextureCache::Scaled(const std::shared_ptr<const Texture>& texture,
     if (!std::exchange(_scaleRefusalLogged, true)) {
       Log::Error("Graphics: could not make a scaled copy of '" + texture->name + "': " + SDL_GetError());
     }
-    return nullptr;
+    return {};
   }
   ScaledCopy copy{.texture = made, .x = source.x, .y = source.y, .sourceWidth = source.w, .sourceHeight = source.h,
                   .width = width, .height = height, .scaleMode = scaleMode, .lastUse = _useClock};
   if (!Rescale(copy, device, texture->version())) {
     SDL_DestroyTexture(made);
-    return nullptr;
+    return {};
   }
-  entry.scaled.push_back(copy);
-  return made;
+  entry.scaled.push_back(std::move(copy));
+  return Of(entry.scaled.back());
 }
 
-// Scales the part of `device` into the copy, every pixel replaced (alpha included).
-bool TextureCache::Rescale(ScaledCopy& copy, SDL_Texture* device, uint64_t version) {
+// Scales the part of the device texture into the copy, every pixel replaced (alpha included),
+// and measures what of it shows.
+bool TextureCache::Rescale(ScaledCopy& copy, const Device& device, uint64_t version) {
   SDL_Texture* target = SDL_GetRenderTarget(_renderer);
   SDL_Rect source{copy.x, copy.y, copy.sourceWidth, copy.sourceHeight};
   bool drawn = SDL_SetRenderTarget(_renderer, copy.texture) == 0;
   if (drawn) {
     SDL_RenderSetClipRect(_renderer, nullptr);
-    SDL_SetTextureBlendMode(device, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(device, 255, 255, 255);
-    SDL_SetTextureAlphaMod(device, 255);
-    drawn = SDL_RenderCopy(_renderer, device, &source, nullptr) == 0;
+    SDL_SetTextureBlendMode(device.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(device.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(device.texture, 255);
+    drawn = SDL_RenderCopy(_renderer, device.texture, &source, nullptr) == 0;
+  }
+  copy.opaque = device.opaque;
+  copy.coverage = {};
+  if (drawn && !device.opaque) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(copy.width) * copy.height * Texture::kBytesPerPixel);
+    int pitch = copy.width * Texture::kBytesPerPixel;
+    if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), pitch) == 0) {
+      copy.coverage = Coverage::Of(pixels.data(), pitch, copy.width, copy.height);
+    }
   }
   SDL_SetRenderTarget(_renderer, target);
   if (!drawn) {
@@ -139,7 +169,7 @@ bool TextureCache::Rescale(ScaledCopy& copy, SDL_Texture* device, uint64_t versi
     }
     return false;
   }
-  copy.device = device;
+  copy.device = device.texture;
   copy.version = version;
   return true;
 }
@@ -192,6 +222,9 @@ bool TextureCache::Upload(Entry& entry, const Texture& texture) {
     return false;
   }
   entry.opaque = texture.knownOpaque() || AllOpaque(texture.pixels());
+  entry.coverage = entry.opaque ? Coverage{}
+                                : Coverage::Of(texture.pixels().data(), texture.width() * Texture::kBytesPerPixel,
+                                               texture.width(), texture.height());
   return true;
 }
 

@@ -44,9 +44,22 @@ class TextureCache {
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
 
+  // Which square tiles of a device texture hold a pixel that is not fully transparent: a
+  // blended copy may leave out the others, where blending would keep every pixel as it was.
+  struct Coverage {
+    static constexpr int kTile = 32;  // pixels
+    int columns = 0;
+    int rows = 0;
+    std::vector<uint8_t> visible;  // row by row from the top, 1 where a tile shows
+    bool Visible(int column, int row) const { return visible[static_cast<size_t>(row * columns + column)] != 0; }
+    // From RGBA pixels (alpha the fourth byte), rows `pitch` bytes apart.
+    static Coverage Of(const uint8_t* rgba, int pitch, int width, int height);
+  };
+
   struct Device {
     SDL_Texture* texture = nullptr;
     bool opaque = false;  // every pixel's alpha is 255: it may be drawn without blending
+    const Coverage* coverage = nullptr;  // of a texture that is not opaque; nullptr when unknown
   };
 
   // The device texture showing `texture`'s current pixels and filter mode, uploading it when
@@ -59,8 +72,9 @@ class TextureCache {
   // the same pixels clipped or not; SDL's scaled blit, clipped to part of its place, samples
   // differently from the whole (and scales again every frame). nullptr elsewhere, or when the
   // device refuses (logged once).
-  SDL_Texture* Scaled(const std::shared_ptr<const Texture>& texture, SDL_Texture* device, const SDL_Rect& source,
-                      int width, int height);
+  // The copy comes with the coverage of its pixels when they are not all opaque.
+  Device Scaled(const std::shared_ptr<const Texture>& texture, const Device& device, const SDL_Rect& source, int width,
+                int height);
   // Destroys the device copies of textures that are gone.
   void Sweep();
   // Number of device textures held.
@@ -80,6 +94,8 @@ class TextureCache {
     SDL_Texture* device = nullptr;  // what it was scaled from
     uint64_t version = 0;           // the source version it shows
     uint64_t lastUse = 0;
+    bool opaque = false;
+    Coverage coverage = {};  // measured when not opaque
   };
   // Scaled copies kept per texture; the least recently used goes first.
   static constexpr size_t kMaxScaledCopies = 4;
@@ -94,6 +110,7 @@ class TextureCache {
     int height = 0;
     int scaleMode = -1;   // SDL_ScaleMode set on the device texture; -1 none yet
     bool opaque = false;  // the uploaded pixels are all opaque
+    Coverage coverage = {};  // of uploaded pixels that are not all opaque
     std::vector<ScaledCopy> scaled = {};
   };
 
@@ -106,7 +123,8 @@ class TextureCache {
   static void ApplyFilter(Entry& entry, FilterMode filter);
   static void Release(Entry& entry);
   static void ReleaseDevice(Entry& entry);
-  bool Rescale(ScaledCopy& copy, SDL_Texture* device, uint64_t version);
+  bool Rescale(ScaledCopy& copy, const Device& device, uint64_t version);
+  static Device Of(const ScaledCopy& copy);
 
   SDL_Renderer* _renderer;
   uint32_t _streamFormat = 0;

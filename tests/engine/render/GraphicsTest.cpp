@@ -145,6 +145,28 @@ TEST_F(GraphicsTest, PictureOneTexelLargerIsCopiedUnscaledWithoutItsLastColumnAn
   EXPECT_TRUE(Near(At(11, 23), kBlack));
 }
 
+// A blended texture is copied in pieces, its fully transparent 32-pixel tiles left out: every
+// shown texel still lands on its own pixel, and what is under the transparent tiles stays.
+TEST_F(GraphicsTest, TransparentTilesOfABlendedCopyLeaveWhatIsUnderThem) {
+  // 64 x 48: the top-left and bottom-right tiles (32 x 32, the bottom ones 16 tall) show a
+  // pattern of opaque texels, the other two are transparent.
+  auto texture = Texture::Create(64, 48);
+  auto shown = [](int x, int y) { return (x < 32) == (y < 32); };
+  auto texel = [](int x, int y) { return Color32{uint8_t(x * 4), uint8_t(y * 5), uint8_t(200 - x), 255}; };
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      texture->SetPixel(x, y, shown(x, y) ? texel(x, y) : Color32{255, 255, 255, 0});
+    }
+  }
+  texture->filterMode = FilterMode::Point;
+  Draw({Quad({0, 0, 64, 48}, Color::White(), texture)}, {0, 0, 1, 1});
+  for (int y = 0; y < 48; y += 3) {
+    for (int x = 0; x < 64; x += 5) {
+      EXPECT_EQ(At(x, kHeight - 1 - y), shown(x, y) ? texel(x, y) : kBlue) << x << ", " << y;
+    }
+  }
+}
+
 TEST_F(GraphicsTest, RotatedQuadCoversADiamond) {
   Draw({RotatedSquare({32, 24}, 20, 45, {0, 1, 0, 1})});
   // The diamond reaches about 14.1 pixels from the centre along the axes.
