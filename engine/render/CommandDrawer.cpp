@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/render/Damage.h"
 
 namespace engine {
 
@@ -88,53 +89,87 @@ bool CommandDrawer::BatchKey::operator==(const BatchKey& other) const {
 
 void CommandDrawer::Draw(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
                          Color clear, int outputWidth, int outputHeight) {
-  std::optional<size_t> cover = LastCover(cache, commands, outputWidth, outputHeight);
-  if (!cover) {
+  DrawOver(renderer, cache, commands, clear, {0, 0, outputWidth, outputHeight}, false, outputWidth, outputHeight);
+}
+
+void CommandDrawer::DrawRegions(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
+                                Color clear, int outputWidth, int outputHeight, std::span<const SDL_Rect> regions) {
+  for (const SDL_Rect& region : regions) {
+    DrawOver(renderer, cache, commands, clear, region, true, outputWidth, outputHeight);
+  }
+}
+
+void CommandDrawer::DrawOver(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
+                             Color clear, const SDL_Rect& area, bool region, int outputWidth, int outputHeight) {
+  std::optional<size_t> cover = LastCover(cache, commands, area, outputHeight);
+  if (!cover && !region) {
     Clear(renderer, clear);
+  } else if (!cover) {
+    // A clear ignores the clip rectangle: a plain fill of the region sets the same pixels.
+    SDL_Color c = ToSdl(clear);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    LogRefusal(SDL_RenderFillRect(renderer, &area));
   }
   _key = {};
   for (const DrawCommand& command : commands.subspan(cover.value_or(0))) {
+    if (region) {
+      SDL_Rect bounds = Damage::Bounds(command, outputWidth, outputHeight);
+      if (!SDL_HasIntersection(&bounds, &area)) {
+        continue;
+      }
+    }
     BatchKey key;
-    bool opaque = true;
+    TextureCache::Device device{.opaque = true};
     if (command.texture) {
-      TextureCache::Device device = cache.Get(command.texture);
+      device = cache.Get(command.texture);
       if (!device.texture) {
         continue;  // nothing to show: no pixels, or the device refused the texture (logged)
       }
       key.texture = device.texture;
-      opaque = device.opaque;
     }
+    bool opaque = device.opaque;
     if (command.clip) {
       key.clip = ClipToSdl(*command.clip, outputHeight);
-      if (key.clip->w <= 0 || key.clip->h <= 0) {
+    }
+    if (region) {
+      SDL_Rect clipped = area;
+      if (key.clip && !SDL_IntersectRect(&*key.clip, &area, &clipped)) {
         continue;
       }
+      key.clip = clipped;
+    }
+    if (key.clip && (key.clip->w <= 0 || key.clip->h <= 0)) {
+      continue;
     }
     key.blend = opaque && AllOpaque(command.corners) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-    DrawOne(renderer, command, key, opaque, outputHeight);
+    DrawOne(renderer, cache, command, key, device, outputHeight);
   }
   Flush(renderer);
 }
 
 std::optional<size_t> CommandDrawer::LastCover(TextureCache& cache, std::span<const DrawCommand> commands,
-                                               int outputWidth, int outputHeight) {
+                                               const SDL_Rect& area, int outputHeight) {
   for (size_t i = commands.size(); i-- > 0;) {
-    if (Covers(cache, commands[i], outputWidth, outputHeight)) {
+    if (Covers(cache, commands[i], area, outputHeight)) {
       return i;
     }
   }
   return std::nullopt;
 }
 
-// Drawn without blending over every output pixel: an upright copy of an opaque texture or a
-// fill, of one opaque colour, unclipped (or clipped to no less than the output).
-bool CommandDrawer::Covers(TextureCache& cache, const DrawCommand& command, int outputWidth, int outputHeight) {
-  auto coversOutput = [outputWidth, outputHeight](float x, float y, float width, float height) {
-    return x <= 0 && y <= 0 && x + width >= float(outputWidth) && y + height >= float(outputHeight);
+// Drawn without blending over every pixel of `area`: an upright copy of an opaque texture or a
+// fill, of one opaque colour, unclipped (or clipped to no less than the area).
+bool CommandDrawer::Covers(TextureCache& cache, const DrawCommand& command, const SDL_Rect& target,
+                           int outputHeight) {
+  auto coversArea = [&target](float x, float y, float width, float height) {
+    return x <= float(target.x) && y <= float(target.y) && x + width >= float(target.x + target.w) &&
+           y + height >= float(target.y + target.h);
   };
   if (command.clip) {
     SDL_Rect clip = ClipToSdl(*command.clip, outputHeight);
-    if (!coversOutput(float(clip.x), float(clip.y), float(clip.w), float(clip.h))) {
+    if (!coversArea(float(clip.x), float(clip.y), float(clip.w), float(clip.h))) {
       return false;
     }
   }
@@ -154,9 +189,11 @@ bool CommandDrawer::Covers(TextureCache& cache, const DrawCommand& command, int 
       return false;
     }
     area = FillDestination(command, outputHeight);
+    // SDL truncates a fill's corner and size to whole pixels.
+    area = {std::trunc(area.x), std::trunc(area.y), std::trunc(area.w), std::trunc(area.h)};
   }
-  // The texture is asked for last, and only for a quad that covers the output.
-  return coversOutput(area.x, area.y, area.w, area.h) && (!command.texture || cache.Get(command.texture).opaque);
+  // The texture is asked for last, and only for a quad that covers the area.
+  return coversArea(area.x, area.y, area.w, area.h) && (!command.texture || cache.Get(command.texture).opaque);
 }
 
 void CommandDrawer::Clear(SDL_Renderer* renderer, Color clear) {
@@ -167,13 +204,13 @@ void CommandDrawer::Clear(SDL_Renderer* renderer, Color clear) {
   SDL_RenderClear(renderer);
 }
 
-void CommandDrawer::DrawOne(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, bool opaqueTexture,
-                            int outputHeight) {
+void CommandDrawer::DrawOne(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command,
+                            const BatchKey& key, const TextureCache::Device& device, int outputHeight) {
   bool oneColor = OneColor(command.corners);
   if (oneColor && !key.texture && PositionsUpright(command.corners) && DrawFill(renderer, command, key, outputHeight)) {
     return;
   }
-  if (oneColor && key.texture && DrawCopy(renderer, command, key, opaqueTexture, outputHeight)) {
+  if (oneColor && key.texture && DrawCopy(renderer, cache, command, key, device, outputHeight)) {
     return;
   }
   if (!(key == _key)) {
@@ -222,28 +259,99 @@ std::optional<CommandDrawer::Copy> CommandDrawer::PlanCopy(const DrawCommand& co
   }
   bool flipH = u1 < u0;
   bool flipV = (v1 < v0) != placement->mirroredV;
+  if (placement->degrees == 0.0) {
+    // Upright: whole pixels, each edge rounded (PixelSpan), so that what a copy covers does
+    // not depend on SDL truncating a fractional rectangle.
+    float xMin = std::min(c[0].position.x, c[2].position.x), xMax = std::max(c[0].position.x, c[2].position.x);
+    float yMin = std::min(c[0].position.y, c[2].position.y), yMax = std::max(c[0].position.y, c[2].position.y);
+    float x = float(std::lround(xMin)), y = float(outputHeight - std::lround(yMax));
+    placement->destination = {x, y, float(PixelSpan(xMin, xMax)), float(PixelSpan(yMin, yMax))};
+    // A picture one texel larger than its place (video converted at even sides) is copied
+    // without scaling, its last column or row left out.
+    int width = int(placement->destination.w), height = int(placement->destination.h);
+    if (right - left == width + 1) {
+      (flipH ? left : right) -= 1;
+    }
+    if (bottom - top == height + 1) {
+      (flipV ? top : bottom) -= 1;
+    }
+    if (width <= 0 || height <= 0) {
+      return std::nullopt;  // less than a pixel: the geometry path samples it
+    }
+  }
   return Copy{.source = {left, top, right - left, bottom - top},
               .placement = *placement,
               .flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0)};
 }
 
-bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key,
-                             bool opaqueTexture, int outputHeight) {
+bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command,
+                             const BatchKey& key, const TextureCache::Device& device, int outputHeight) {
   std::optional<Copy> copy = PlanCopy(command, outputHeight);
   if (!copy) {
     return false;
   }
   Flush(renderer);
+  TextureCache::Device drawn = device;
+  SDL_FRect& destination = copy->placement.destination;
+  bool upright = copy->placement.degrees == 0.0 && copy->flip == SDL_FLIP_NONE;
+  if (upright && (copy->source.w != int(destination.w) || copy->source.h != int(destination.h))) {
+    TextureCache::Device scaled =
+        cache.Scaled(command.texture, device, copy->source, int(destination.w), int(destination.h));
+    if (scaled.texture) {
+      drawn = scaled;
+      copy->source = {0, 0, int(destination.w), int(destination.h)};
+    }
+  }
   SDL_Color color = ToSdl(command.corners[0].color);
   // A turned copy leaves the corners of its bounding box untouched only when blended.
-  bool plain = opaqueTexture && color.a == 255 && std::fmod(copy->placement.degrees, 90.0) == 0.0;
+  bool plain = drawn.opaque && color.a == 255 && std::fmod(copy->placement.degrees, 90.0) == 0.0;
   SetClip(renderer, key.clip);
-  SDL_SetTextureBlendMode(key.texture, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureColorMod(key.texture, color.r, color.g, color.b);
-  SDL_SetTextureAlphaMod(key.texture, color.a);
-  LogRefusal(SDL_RenderCopyExF(renderer, key.texture, &copy->source, &copy->placement.destination,
-                               copy->placement.degrees, nullptr, static_cast<SDL_RendererFlip>(copy->flip)));
+  SDL_SetTextureBlendMode(drawn.texture, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(drawn.texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(drawn.texture, color.a);
+  bool unscaled = copy->source.w == int(destination.w) && copy->source.h == int(destination.h);
+  if (!plain && upright && unscaled && drawn.coverage) {
+    CopyShownTiles(renderer, drawn.texture, copy->source, destination, *drawn.coverage, key.clip);
+    return true;
+  }
+  LogRefusal(SDL_RenderCopyExF(renderer, drawn.texture, &copy->source, &destination, copy->placement.degrees, nullptr,
+                               static_cast<SDL_RendererFlip>(copy->flip)));
   return true;
+}
+
+// An unscaled blit gives each pixel the same value whichever piece of it is copied, so the
+// pieces together draw what the whole copy draws.
+void CommandDrawer::CopyShownTiles(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& source,
+                                   const SDL_FRect& destination, const TextureCache::Coverage& coverage,
+                                   const std::optional<SDL_Rect>& clip) {
+  constexpr int kTile = TextureCache::Coverage::kTile;
+  int offsetX = int(destination.x) - source.x, offsetY = int(destination.y) - source.y;  // texel to pixel
+  int top = source.y, bottom = source.y + source.h;
+  int left = source.x, right = source.x + source.w;
+  if (clip) {
+    top = std::max(top, clip->y - offsetY);
+    bottom = std::min(bottom, clip->y + clip->h - offsetY);
+    left = std::max(left, clip->x - offsetX);
+    right = std::min(right, clip->x + clip->w - offsetX);
+  }
+  for (int y = top; y < bottom;) {
+    int row = y / kTile, rowEnd = std::min(bottom, (row + 1) * kTile);
+    for (int column = left / kTile; column * kTile < right;) {
+      if (row >= coverage.rows || column >= coverage.columns || !coverage.Visible(column, row)) {
+        ++column;
+        continue;
+      }
+      int first = column;
+      while (column * kTile < right && column < coverage.columns && coverage.Visible(column, row)) {
+        ++column;
+      }
+      int x0 = std::max(left, first * kTile), x1 = std::min(right, column * kTile);
+      SDL_Rect piece{x0, y, x1 - x0, rowEnd - y};
+      SDL_FRect place{float(x0 + offsetX), float(y + offsetY), float(piece.w), float(piece.h)};
+      LogRefusal(SDL_RenderCopyF(renderer, texture, &piece, &place));
+    }
+    y = rowEnd;
+  }
 }
 
 void CommandDrawer::Append(const DrawCommand& command, int outputHeight) {

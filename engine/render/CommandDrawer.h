@@ -38,6 +38,13 @@ class CommandDrawer {
   // `commands` over it, textures coming from `cache`.
   void Draw(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
             int outputWidth, int outputHeight);
+  // Redraws only `regions` (SDL's top-left pixels) of an output that holds another frame: each
+  // is filled with `clear`, and the commands that touch it (Damage::Bounds) are drawn clipped
+  // to it. Inside a region the pixels equal those Draw gives: fills, plain copies and geometry
+  // are the same clipped or not, and scaled upright copies come from a scaled copy of their
+  // texture (TextureCache::Scaled), so they are plain copies too.
+  void DrawRegions(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
+                   int outputWidth, int outputHeight, std::span<const SDL_Rect> regions);
 
  private:
   // What a run of geometry shares.
@@ -71,15 +78,25 @@ class CommandDrawer {
   // Where an upright untextured quad lands, in SDL's top-left pixel coordinates.
   static SDL_FRect FillDestination(const DrawCommand& command, int outputHeight);
   // The index of the last command that hides the whole output under opaque pixels.
-  static std::optional<size_t> LastCover(TextureCache& cache, std::span<const DrawCommand> commands, int outputWidth,
-                                         int outputHeight);
-  static bool Covers(TextureCache& cache, const DrawCommand& command, int outputWidth, int outputHeight);
+  // The index of the last command that hides all of `area` under opaque pixels.
+  static std::optional<size_t> LastCover(TextureCache& cache, std::span<const DrawCommand> commands,
+                                         const SDL_Rect& area, int outputHeight);
+  static bool Covers(TextureCache& cache, const DrawCommand& command, const SDL_Rect& area, int outputHeight);
   void Clear(SDL_Renderer* renderer, Color clear);
-  void DrawOne(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, bool opaqueTexture,
-               int outputHeight);
+  // Draws `commands` from the first that hides `area` (the output, or a region of it), each
+  // clipped to `region` when there is one.
+  void DrawOver(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
+                const SDL_Rect& area, bool region, int outputWidth, int outputHeight);
+  void DrawOne(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command, const BatchKey& key,
+               const TextureCache::Device& device, int outputHeight);
   bool DrawFill(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, int outputHeight);
-  bool DrawCopy(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, bool opaqueTexture,
-                int outputHeight);
+  bool DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command, const BatchKey& key,
+                const TextureCache::Device& device, int outputHeight);
+  // A blended upright copy of `source` at its own size to `destination`, in pieces: the rows
+  // of tiles that show (coverage), within `clip`.
+  void CopyShownTiles(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& source,
+                      const SDL_FRect& destination, const TextureCache::Coverage& coverage,
+                      const std::optional<SDL_Rect>& clip);
   void Append(const DrawCommand& command, int outputHeight);
   void Flush(SDL_Renderer* renderer);
   static void SetClip(SDL_Renderer* renderer, const std::optional<SDL_Rect>& clip);

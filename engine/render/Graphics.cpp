@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/CommandDrawer.h"
+#include "engine/render/Damage.h"
 #include "engine/render/HeadlessBackend.h"
 #include "engine/render/SdlInputMapper.h"
 #include "engine/render/WindowBackend.h"
@@ -44,15 +46,63 @@ struct Graphics::Impl {
   bool dirty = true;       // the screen does not show `last` (exposed, resized, failed present)
   bool pending = false;    // `last` is kept but not drawn yet: a backend that draws on read
   uint64_t drawnFrames = 0;  // frames drawn into the target, counted for tests
+  bool checkDamage = false;  // every damage-drawn frame is compared with a full redraw
+  uint64_t damageFrames = 0;
+  uint64_t damageMismatches = 0;
 
-  bool Compose(const RenderBackend::Target& target) {
+  // Draws `last` into the target: only `regions` of it when given (the target holds the frame
+  // before), else all of it.
+  bool Compose(const RenderBackend::Target& target, const std::vector<SDL_Rect>* regions = nullptr) {
     if (!target.renderer) {
       return false;
     }
     target.textures->Sweep();
-    drawer.Draw(target.renderer, *target.textures, last, lastClear, target.width, target.height);
+    if (regions) {
+      drawer.DrawRegions(target.renderer, *target.textures, last, lastClear, target.width, target.height, *regions);
+      ++damageFrames;
+    } else {
+      drawer.Draw(target.renderer, *target.textures, last, lastClear, target.width, target.height);
+    }
     ++drawnFrames;
     return true;
+  }
+
+  static std::vector<uint8_t> Read(const RenderBackend::Target& target) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(target.width) * target.height * Texture::kBytesPerPixel);
+    if (SDL_RenderReadPixels(target.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(),
+                             target.width * Texture::kBytesPerPixel) != 0) {
+      pixels.clear();
+    }
+    return pixels;
+  }
+
+  // The frame just drawn by its damage against `last` drawn in full, which stays in the target.
+  void CheckDamage(const RenderBackend::Target& target, const std::vector<SDL_Rect>& regions) {
+    std::vector<uint8_t> damaged = Read(target);
+    drawer.Draw(target.renderer, *target.textures, last, lastClear, target.width, target.height);
+    std::vector<uint8_t> full = Read(target);
+    if (damaged.empty() || full.size() != damaged.size()) {
+      Log::Error(std::string("Graphics: could not read a frame to check its damage: ") + SDL_GetError());
+      return;
+    }
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < full.size(); i += Texture::kBytesPerPixel) {
+      if (std::memcmp(&full[i], &damaged[i], Texture::kBytesPerPixel) != 0 && differing++ == 0) {
+        first = i / Texture::kBytesPerPixel;
+      }
+    }
+    if (differing == 0) {
+      return;
+    }
+    ++damageMismatches;
+    std::string rects;
+    for (const SDL_Rect& r : regions) {
+      rects += " " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+               std::to_string(r.h);
+    }
+    Log::Error("Graphics: a damage-tracked frame differs from a full redraw in " + std::to_string(differing) +
+               " pixels, the first at (" + std::to_string(first % size_t(target.width)) + ", " +
+               std::to_string(first / size_t(target.width)) + ") from the top left; damage:" + rects);
   }
 
   // Keeps the frame for a read to draw; device copies of textures the frame dropped go now, as
@@ -184,6 +234,8 @@ std::unique_ptr<RenderBackend> MakeWindowed(const Graphics::Options& options) {
 std::unique_ptr<Graphics> Graphics::Create(const Options& requested) {
   Options options = Sanitised(requested);
   auto impl = std::make_unique<Impl>();
+  const char* check = std::getenv("TOVIK_DAMAGE_CHECK");
+  impl->checkDamage = options.checkDamage || (check && std::string(check) == "1");
   if (options.backend == GraphicsBackend::Auto && !HasDisplay()) {
     Log::Info("Graphics: no display (DISPLAY and WAYLAND_DISPLAY are unset); drawing headless");
   } else if (options.backend != GraphicsBackend::Headless) {
@@ -218,24 +270,40 @@ bool Graphics::fullscreen() const { return _impl->backend->fullscreen(); }
 void Graphics::SetTitle(const std::string& title) { _impl->backend->SetTitle(title); }
 size_t Graphics::cachedTextureCount() const { return _impl->backend->cachedTextures(); }
 uint64_t Graphics::drawnFrames() const { return _impl->drawnFrames; }
+uint64_t Graphics::damageFrames() const { return _impl->damageFrames; }
+uint64_t Graphics::damageMismatches() const { return _impl->damageMismatches; }
 
 bool Graphics::Submit(std::vector<DrawCommand> commands, Color clear) {
   Impl& impl = *_impl;
   if (impl.submitted && !impl.dirty && clear == impl.lastClear && commands == impl.last) {
     return false;
   }
-  impl.last = std::move(commands);  // releases textures only the previous frame held
-  impl.lastClear = clear;
-  impl.submitted = true;
-  if (impl.backend->drawsOnRead()) {
+  if (impl.backend->drawsOnRead() && !impl.checkDamage) {
+    impl.last = std::move(commands);  // releases textures only the previous frame held
+    impl.lastClear = clear;
+    impl.submitted = true;
     impl.Defer();
     return true;
   }
-  if (!impl.Compose(impl.backend->PrepareFrame())) {
+  RenderBackend::Target target = impl.backend->PrepareFrame();
+  // The target holds `last` as drawn: only what differs from it needs drawing.
+  std::optional<std::vector<SDL_Rect>> regions;
+  if (target.renderer && impl.backend->redrawsDamage() && impl.submitted && !impl.dirty && !impl.pending &&
+      !target.remade && clear == impl.lastClear) {
+    regions = Damage::Between(impl.last, commands, target.width, target.height);
+  }
+  impl.last = std::move(commands);
+  impl.lastClear = clear;
+  impl.submitted = true;
+  impl.pending = false;
+  if (!impl.Compose(target, regions ? &*regions : nullptr)) {
     impl.dirty = true;
     return false;
   }
-  impl.dirty = !impl.backend->Present();
+  if (regions && impl.checkDamage) {
+    impl.CheckDamage(target, *regions);
+  }
+  impl.dirty = !(regions ? impl.backend->PresentRegions(*regions) : impl.backend->Present());
   return true;
 }
 

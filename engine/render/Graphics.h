@@ -11,14 +11,18 @@
 //
 // A frame is a list of draw commands in screen pixels (origin bottom left, y up, the drawable's
 // pixel size, so HiDPI is handled). Submit() draws and presents it only when it differs from the
-// last one, so a still screen costs almost nothing. Headless, where nothing shows a frame,
+// last one, so a still screen costs almost nothing. Where the target keeps its pixels (the
+// software renderer), a frame redraws and presents only the rectangles where it differs from
+// the last one (Damage.h): a playing video under a still frame redraws the picture alone. Headless, where nothing shows a frame,
 // Submit() only keeps the list, and reading the frame (ReadPixels, SaveScreenshot) draws it
 // first: an automation run pays for drawing only the frames it looks at. Textures are uploaded
 // to the device once per version. Screenshots compose the last submitted list and write a PNG.
 //
 // Main thread only.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +53,13 @@ struct DrawCommand {
   bool operator==(const DrawCommand&) const = default;
 };
 
+// The whole pixels between two edges of an upright quad drawn as a copy: each edge rounded to the
+// nearest pixel boundary. The drawer places copies this way, and textures written at their draw
+// size (video pictures) are asked for this size, so the two agree to the pixel.
+inline int PixelSpan(float from, float to) {
+  return static_cast<int>(std::lround(std::max(from, to)) - std::lround(std::min(from, to)));
+}
+
 class Runtime;
 
 enum class GraphicsBackend { Auto, Gpu, Software, Headless };
@@ -63,6 +74,10 @@ class Graphics {
     bool vsync = true;
     bool resizable = true;
     GraphicsBackend backend = GraphicsBackend::Auto;  // Headless forces no window
+    // Every frame drawn by its damage is drawn again in full and compared, a difference logged
+    // (a debugging aid; headless frames are then drawn at each submit). TOVIK_DAMAGE_CHECK=1
+    // in the environment turns it on too.
+    bool checkDamage = false;
   };
 
   // The window (or the headless surface); never nullptr: a window that cannot be created falls
@@ -96,6 +111,10 @@ class Graphics {
   size_t cachedTextureCount() const;
   // Frames drawn into the target since creation (tests): headless, only the frames read.
   uint64_t drawnFrames() const;
+  // Frames drawn by their damage alone, and those of them that differed from a full redraw
+  // (counted with checkDamage only) since creation.
+  uint64_t damageFrames() const;
+  uint64_t damageMismatches() const;
 
   // Feeds this frame's SDL events into engine::Input (pointer, keys, window size changes);
   // a quit request (window closed) asks the runtime to quit.

@@ -28,6 +28,7 @@ class HeadlessBackend final : public RenderBackend {
   bool Present() override { return true; }
   bool keepsPresentedFrame() const override { return true; }
   bool drawsOnRead() const override { return true; }
+  bool redrawsDamage() const override { return true; }
   size_t cachedTextures() const override { return _textures->size(); }
   void SetFullscreen(bool fullscreen) override { _fullscreen = fullscreen; }
   bool fullscreen() const override { return _fullscreen; }

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/core/Result.h"
@@ -43,6 +44,16 @@ class RenderBackend {
   virtual Target PrepareFrame() = 0;
   // Shows the frame drawn into the target; false when it could not (the next frame redraws).
   virtual bool Present() = 0;
+  // Shows only `regions` (SDL's top-left pixels) of the frame drawn into the target, the rest
+  // being on screen already; false as Present. By default all of it.
+  virtual bool PresentRegions(std::span<const SDL_Rect> regions) {
+    (void)regions;
+    return Present();
+  }
+  // True when the target keeps its pixels from one frame to the next and a frame may redraw
+  // and present only what changed (SDL's software renderer in a window); false for a GPU back
+  // buffer, whose contents after a present are undefined.
+  virtual bool redrawsDamage() const { return false; }
   // True when the target keeps the last drawn frame readable after Present (memory surfaces);
   // false when it must be drawn again to be read (a GPU back buffer).
   virtual bool keepsPresentedFrame() const = 0;

@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 
@@ -14,6 +16,8 @@ TextureCache::TextureCache(SDL_Renderer* renderer, uint32_t streamFormat, bool y
     _streamLayout = TextureStream::LayoutOf(streamFormat);
     _streamFormat = _streamLayout ? streamFormat : 0;
   }
+  SDL_RendererInfo info{};
+  _software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 TextureCache::~TextureCache() {
@@ -59,7 +63,8 @@ TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& tex
     ApplyFilter(entry, texture->filterMode);
   }
   LendYuvStream(entry, *texture);
-  return {entry.device, entry.opaque};
+  bool measured = !entry.opaque && !entry.coverage.visible.empty();
+  return {entry.device, entry.opaque, measured ? &entry.coverage : nullptr};
 }
 
 // The writer put the texture's current picture into its YUV stream.
@@ -73,6 +78,100 @@ void TextureCache::LendYuvStream(Entry& entry, const Texture& texture) {
     entry.stream = TextureStream::MakeYuv(_renderer);
     texture.LendStream(entry.stream);
   }
+}
+
+TextureCache::Coverage TextureCache::Coverage::Of(const uint8_t* rgba, int pitch, int width, int height) {
+  Coverage coverage;
+  coverage.columns = (width + kTile - 1) / kTile;
+  coverage.rows = (height + kTile - 1) / kTile;
+  coverage.visible.assign(static_cast<size_t>(coverage.columns) * coverage.rows, 0);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = rgba + static_cast<ptrdiff_t>(y) * pitch;
+    uint8_t* tiles = coverage.visible.data() + static_cast<ptrdiff_t>(y / kTile) * coverage.columns;
+    for (int x = 0; x < width; ++x) {
+      tiles[x / kTile] |= row[x * Texture::kBytesPerPixel + 3] != 0 ? 1 : 0;
+    }
+  }
+  return coverage;
+}
+
+TextureCache::Device TextureCache::Of(const ScaledCopy& copy) {
+  return {copy.texture, copy.opaque, copy.opaque || copy.coverage.visible.empty() ? nullptr : &copy.coverage};
+}
+
+TextureCache::Device TextureCache::Scaled(const std::shared_ptr<const Texture>& texture, const Device& device,
+                                          const SDL_Rect& source, int width, int height) {
+  auto found = texture ? _entries.find(texture.get()) : _entries.end();
+  if (!_software || !device.texture || found == _entries.end() || width <= 0 || height <= 0) {
+    return {};
+  }
+  Entry& entry = found->second;
+  int scaleMode = texture->filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+  ++_useClock;
+  for (ScaledCopy& copy : entry.scaled) {
+    if (copy.x == source.x && copy.y == source.y && copy.sourceWidth == source.w && copy.sourceHeight == source.h &&
+        copy.width == width && copy.height == height && copy.scaleMode == scaleMode) {
+      copy.lastUse = _useClock;
+      if (copy.version != texture->version() || copy.device != device.texture) {
+        return Rescale(copy, device, texture->version()) ? Of(copy) : Device{};
+      }
+      return Of(copy);
+    }
+  }
+  if (entry.scaled.size() >= kMaxScaledCopies) {
+    auto oldest = std::ranges::min_element(entry.scaled, {}, &ScaledCopy::lastUse);
+    SDL_DestroyTexture(oldest->texture);
+    entry.scaled.erase(oldest);
+  }
+  SDL_Texture* made = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!made) {
+    if (!std::exchange(_scaleRefusalLogged, true)) {
+      Log::Error("Graphics: could not make a scaled copy of '" + texture->name + "': " + SDL_GetError());
+    }
+    return {};
+  }
+  ScaledCopy copy{.texture = made, .x = source.x, .y = source.y, .sourceWidth = source.w, .sourceHeight = source.h,
+                  .width = width, .height = height, .scaleMode = scaleMode, .lastUse = _useClock};
+  if (!Rescale(copy, device, texture->version())) {
+    SDL_DestroyTexture(made);
+    return {};
+  }
+  entry.scaled.push_back(std::move(copy));
+  return Of(entry.scaled.back());
+}
+
+// Scales the part of the device texture into the copy, every pixel replaced (alpha included),
+// and measures what of it shows.
+bool TextureCache::Rescale(ScaledCopy& copy, const Device& device, uint64_t version) {
+  SDL_Texture* target = SDL_GetRenderTarget(_renderer);
+  SDL_Rect source{copy.x, copy.y, copy.sourceWidth, copy.sourceHeight};
+  bool drawn = SDL_SetRenderTarget(_renderer, copy.texture) == 0;
+  if (drawn) {
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    SDL_SetTextureBlendMode(device.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(device.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(device.texture, 255);
+    drawn = SDL_RenderCopy(_renderer, device.texture, &source, nullptr) == 0;
+  }
+  copy.opaque = device.opaque;
+  copy.coverage = {};
+  if (drawn && !device.opaque) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(copy.width) * copy.height * Texture::kBytesPerPixel);
+    int pitch = copy.width * Texture::kBytesPerPixel;
+    if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), pitch) == 0) {
+      copy.coverage = Coverage::Of(pixels.data(), pitch, copy.width, copy.height);
+    }
+  }
+  SDL_SetRenderTarget(_renderer, target);
+  if (!drawn) {
+    if (!std::exchange(_scaleRefusalLogged, true)) {
+      Log::Error(std::string("Graphics: could not draw a scaled copy: ") + SDL_GetError());
+    }
+    return false;
+  }
+  copy.device = device.texture;
+  copy.version = version;
+  return true;
 }
 
 void TextureCache::Sweep() {
@@ -123,6 +222,9 @@ bool TextureCache::Upload(Entry& entry, const Texture& texture) {
     return false;
   }
   entry.opaque = texture.knownOpaque() || AllOpaque(texture.pixels());
+  entry.coverage = entry.opaque ? Coverage{}
+                                : Coverage::Of(texture.pixels().data(), texture.width() * Texture::kBytesPerPixel,
+                                               texture.width(), texture.height());
   return true;
 }
 
@@ -177,6 +279,10 @@ void TextureCache::Release(Entry& entry) {
 }
 
 void TextureCache::ReleaseDevice(Entry& entry) {
+  for (ScaledCopy& copy : entry.scaled) {
+    SDL_DestroyTexture(copy.texture);
+  }
+  entry.scaled.clear();
   if (entry.device) {
     SDL_DestroyTexture(entry.device);
     entry.device = nullptr;

@@ -22,10 +22,12 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/Texture.h"
 #include "engine/render/TextureStream.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -42,15 +44,37 @@ class TextureCache {
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
 
+  // Which square tiles of a device texture hold a pixel that is not fully transparent: a
+  // blended copy may leave out the others, where blending would keep every pixel as it was.
+  struct Coverage {
+    static constexpr int kTile = 32;  // pixels
+    int columns = 0;
+    int rows = 0;
+    std::vector<uint8_t> visible;  // row by row from the top, 1 where a tile shows
+    bool Visible(int column, int row) const { return visible[static_cast<size_t>(row * columns + column)] != 0; }
+    // From RGBA pixels (alpha the fourth byte), rows `pitch` bytes apart.
+    static Coverage Of(const uint8_t* rgba, int pitch, int width, int height);
+  };
+
   struct Device {
     SDL_Texture* texture = nullptr;
     bool opaque = false;  // every pixel's alpha is 255: it may be drawn without blending
+    const Coverage* coverage = nullptr;  // of a texture that is not opaque; nullptr when unknown
   };
 
   // The device texture showing `texture`'s current pixels and filter mode, uploading it when
   // its version changed. Its texture is nullptr when the engine texture has no pixels (a render
   // texture not created) or the device refuses it (logged once per version).
   Device Get(const std::shared_ptr<const Texture>& texture);
+  // On a software renderer: a device texture of `width` x `height` pixels holding the part
+  // `source` of `device` (the device copy Get gave for `texture`) scaled with its filter, made
+  // again only when the texture's version changes. A copy of it is a plain blit, which gives
+  // the same pixels clipped or not; SDL's scaled blit, clipped to part of its place, samples
+  // differently from the whole (and scales again every frame). nullptr elsewhere, or when the
+  // device refuses (logged once).
+  // The copy comes with the coverage of its pixels when they are not all opaque.
+  Device Scaled(const std::shared_ptr<const Texture>& texture, const Device& device, const SDL_Rect& source, int width,
+                int height);
   // Destroys the device copies of textures that are gone.
   void Sweep();
   // Number of device textures held.
@@ -61,6 +85,21 @@ class TextureCache {
   bool yuvStreams() const { return _yuvStreams; }
 
  private:
+  // A scaled copy of part of an entry's device texture (Scaled).
+  struct ScaledCopy {
+    SDL_Texture* texture = nullptr;
+    int x = 0, y = 0, sourceWidth = 0, sourceHeight = 0;  // the part of the device texture
+    int width = 0, height = 0;                            // its size, pixels
+    int scaleMode = -1;
+    SDL_Texture* device = nullptr;  // what it was scaled from
+    uint64_t version = 0;           // the source version it shows
+    uint64_t lastUse = 0;
+    bool opaque = false;
+    Coverage coverage = {};  // measured when not opaque
+  };
+  // Scaled copies kept per texture; the least recently used goes first.
+  static constexpr size_t kMaxScaledCopies = 4;
+
   struct Entry {
     std::weak_ptr<const Texture> source;
     SDL_Texture* device = nullptr;
@@ -71,6 +110,8 @@ class TextureCache {
     int height = 0;
     int scaleMode = -1;   // SDL_ScaleMode set on the device texture; -1 none yet
     bool opaque = false;  // the uploaded pixels are all opaque
+    Coverage coverage = {};  // of uploaded pixels that are not all opaque
+    std::vector<ScaledCopy> scaled = {};
   };
 
   bool Streams(const Texture& texture) const;
@@ -82,11 +123,16 @@ class TextureCache {
   static void ApplyFilter(Entry& entry, FilterMode filter);
   static void Release(Entry& entry);
   static void ReleaseDevice(Entry& entry);
+  bool Rescale(ScaledCopy& copy, const Device& device, uint64_t version);
+  static Device Of(const ScaledCopy& copy);
 
   SDL_Renderer* _renderer;
   uint32_t _streamFormat = 0;
   std::optional<PixelLayout> _streamLayout;
   bool _yuvStreams = false;
+  bool _software = false;  // SDL's software renderer: Scaled makes copies
+  bool _scaleRefusalLogged = false;
+  uint64_t _useClock = 0;
   std::unordered_map<const Texture*, Entry> _entries;
 };
 

@@ -208,6 +208,21 @@ bool WindowBackend::Present() {
   return true;
 }
 
+bool WindowBackend::PresentRegions(std::span<const SDL_Rect> regions) {
+  if (_gpu || !_renderer) {
+    return Present();
+  }
+  SDL_RenderFlush(_renderer);
+  if (regions.empty()) {
+    return true;
+  }
+  if (SDL_UpdateWindowSurfaceRects(_window, regions.data(), static_cast<int>(regions.size())) != 0) {
+    _surfaceStale = true;
+    return false;
+  }
+  return true;
+}
+
 SDL_Point WindowBackend::CurrentDrawable() const {
   SDL_Point size{0, 0};
   if (_gpu && _renderer) {

@@ -35,6 +35,8 @@ class WindowBackend final : public RenderBackend {
   int windowHeight() const override;
   Target PrepareFrame() override;
   bool Present() override;
+  bool PresentRegions(std::span<const SDL_Rect> regions) override;
+  bool redrawsDamage() const override { return !_gpu; }
   bool keepsPresentedFrame() const override { return !_gpu; }
   size_t cachedTextures() const override { return _textures ? _textures->size() : 0; }
   void SetFullscreen(bool fullscreen) override;

@@ -13,6 +13,9 @@
 #   #! reference WxH     first run the same script at this size into reference/ (for "fit")
 #   #! sibling           the sibling app is installed (a desktop entry of the user's)
 #
+# Every frame is drawn by its damage and again in full (TOVIK_DAMAGE_CHECK=1), and a flow in
+# which the two ever differ fails: damage tracking must never leave a stale pixel.
+#
 # Usage: app_flows.sh PATH_TO_TOVIKMOOR BUILD_DIR [FLOW_NAME...]   (default: every flow)
 # With KEEP_FLOWS=1 the runs' folders (logs, screenshots, checks) are kept and named.
 set -u
@@ -53,7 +56,7 @@ cat >"$work/bin/xdg-open" <<'SH'
 printf '%s\n' "$1" >>"$OPENED_URLS"
 SH
 chmod +x "$work/bin/xdg-open"
-export PATH="$work/bin:$PATH" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export PATH="$work/bin:$PATH" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TOVIK_DAMAGE_CHECK=1
 
 setting() {  # setting FLOW NAME: the value of the flow's "#! NAME VALUE" line
   sed -n "s/^#! $2 *//p" "$1" | head -n 1
@@ -87,7 +90,13 @@ run_flow() {  # run_flow FLOW: runs it and its checks into WORK/NAME/; writes WO
   run_app "$flow" "$dir" "${size:-640x360}"
   code=$?
   python3 "$here/shots.py" verify "$flow" "$dir" "$code" >"$dir/checks.txt" 2>&1
-  echo $? >"$work/$name.status"
+  local status=$?
+  if grep -h "differs from a full redraw" "$dir/app.log" "$dir"/reference/app.log 2>/dev/null | head -n 3 >"$dir/damage.txt" &&
+    [ -s "$dir/damage.txt" ]; then
+    sed 's/^/FAIL damage: /' "$dir/damage.txt" >>"$dir/checks.txt"
+    status=1
+  fi
+  echo $status >"$work/$name.status"
 }
 
 flows=()

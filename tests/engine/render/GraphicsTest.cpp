@@ -118,6 +118,55 @@ TEST_F(GraphicsTest, TexturedQuadShowsTheTextureUpright) {
   EXPECT_TRUE(Near(At(30, 12), kBlack));
 }
 
+// A picture one texel larger than its place on each side (video converted at even sides into an
+// odd place) is copied unscaled: its columns land on whole pixels and the last column and row
+// are left out; fractional edges round to the nearest pixel boundary.
+TEST_F(GraphicsTest, PictureOneTexelLargerIsCopiedUnscaledWithoutItsLastColumnAndRow) {
+  // 4 x 4: columns red, green, blue, white; the last row black.
+  std::vector<Color32> rows;
+  for (int y = 0; y < 4; ++y) {
+    for (Color32 c : {kRed, kGreen, kBlue, kWhite}) {
+      rows.push_back(y == 3 ? kBlack : c);
+    }
+  }
+  auto texture = MakeTexture(4, 4, rows);
+  texture->filterMode = FilterMode::Point;
+  // x 9.6..12.4 -> pixels 10..11 would be 2 wide; 9.6..13.4 rounds to 10..13: 3 pixels, 3 rows.
+  Draw({Quad({9.6f, 19.6f, 3.8f, 3.0f}, Color::White(), texture)}, {0, 0, 0, 1});
+  EXPECT_TRUE(Near(At(10, 21), kRed));
+  EXPECT_TRUE(Near(At(11, 21), kGreen));
+  EXPECT_TRUE(Near(At(12, 21), kBlue));
+  EXPECT_TRUE(Near(At(13, 21), kBlack));  // the white column is left out
+  EXPECT_TRUE(Near(At(9, 21), kBlack));
+  for (int y : {20, 21, 22}) {
+    EXPECT_TRUE(Near(At(11, y), kGreen)) << y;  // three rows, none of them the black one
+  }
+  EXPECT_TRUE(Near(At(11, 19), kBlack));
+  EXPECT_TRUE(Near(At(11, 23), kBlack));
+}
+
+// A blended texture is copied in pieces, its fully transparent 32-pixel tiles left out: every
+// shown texel still lands on its own pixel, and what is under the transparent tiles stays.
+TEST_F(GraphicsTest, TransparentTilesOfABlendedCopyLeaveWhatIsUnderThem) {
+  // 64 x 48: the top-left and bottom-right tiles (32 x 32, the bottom ones 16 tall) show a
+  // pattern of opaque texels, the other two are transparent.
+  auto texture = Texture::Create(64, 48);
+  auto shown = [](int x, int y) { return (x < 32) == (y < 32); };
+  auto texel = [](int x, int y) { return Color32{uint8_t(x * 4), uint8_t(y * 5), uint8_t(200 - x), 255}; };
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      texture->SetPixel(x, y, shown(x, y) ? texel(x, y) : Color32{255, 255, 255, 0});
+    }
+  }
+  texture->filterMode = FilterMode::Point;
+  Draw({Quad({0, 0, 64, 48}, Color::White(), texture)}, {0, 0, 1, 1});
+  for (int y = 0; y < 48; y += 3) {
+    for (int x = 0; x < 64; x += 5) {
+      EXPECT_EQ(At(x, kHeight - 1 - y), shown(x, y) ? texel(x, y) : kBlue) << x << ", " << y;
+    }
+  }
+}
+
 TEST_F(GraphicsTest, RotatedQuadCoversADiamond) {
   Draw({RotatedSquare({32, 24}, 20, 45, {0, 1, 0, 1})});
   // The diamond reaches about 14.1 pixels from the centre along the axes.

@@ -1,0 +1,136 @@
+#include "engine/render/Damage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+namespace {
+
+// Pixels past a corner's bounding box that SDL may still touch: fills and copies truncate
+// fractional rectangles, turned copies round their rotated box outwards.
+constexpr int kMargin = 2;
+
+bool Empty(const SDL_Rect& rect) { return rect.w <= 0 || rect.h <= 0; }
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  int right = std::max(a.x + a.w, b.x + b.w), bottom = std::max(a.y + a.h, b.y + b.h);
+  return {left, top, right - left, bottom - top};
+}
+
+bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+long long Area(const SDL_Rect& rect) { return static_cast<long long>(rect.w) * rect.h; }
+
+SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
+  int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+  int right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+int Floor(float value) { return static_cast<int>(std::floor(std::clamp(value, -1e7f, 1e7f))); }
+int Ceil(float value) { return static_cast<int>(std::ceil(std::clamp(value, -1e7f, 1e7f))); }
+
+}  // namespace
+
+SDL_Rect Damage::Bounds(const DrawCommand& command, int width, int height) {
+  float xMin = std::numeric_limits<float>::max(), yMin = xMin;
+  float xMax = std::numeric_limits<float>::lowest(), yMax = xMax;
+  for (const Vertex2D& corner : command.corners) {
+    if (!std::isfinite(corner.position.x) || !std::isfinite(corner.position.y)) {
+      return {0, 0, width, height};  // the drawer's guess is as good as any: all of it
+    }
+    xMin = std::min(xMin, corner.position.x);
+    xMax = std::max(xMax, corner.position.x);
+    yMin = std::min(yMin, corner.position.y);
+    yMax = std::max(yMax, corner.position.y);
+  }
+  // Engine y is up from the bottom; SDL's rows go down from the top.
+  int left = Floor(xMin) - kMargin, right = Ceil(xMax) + kMargin;
+  int top = height - Ceil(yMax) - kMargin, bottom = height - Floor(yMin) + kMargin;
+  SDL_Rect bounds = Intersect({left, top, right - left, bottom - top}, {0, 0, width, height});
+  if (command.clip) {
+    const Rect& clip = *command.clip;
+    int clipLeft = static_cast<int>(std::lround(clip.xMin())), clipRight = static_cast<int>(std::lround(clip.xMax()));
+    int clipTop = height - static_cast<int>(std::lround(clip.yMax()));
+    int clipBottom = height - static_cast<int>(std::lround(clip.yMin()));
+    bounds = Intersect(bounds, {clipLeft, clipTop, clipRight - clipLeft, clipBottom - clipTop});
+  }
+  return bounds;
+}
+
+std::vector<SDL_Rect> Damage::Between(std::span<const DrawCommand> previous, std::span<const DrawCommand> next,
+                                      int width, int height) {
+  size_t shared = std::min(previous.size(), next.size());
+  size_t head = 0;
+  while (head < shared && previous[head] == next[head]) {
+    ++head;
+  }
+  size_t tail = 0;
+  while (tail < shared - head && previous[previous.size() - 1 - tail] == next[next.size() - 1 - tail]) {
+    ++tail;
+  }
+  std::span<const DrawCommand> before = previous.subspan(head, previous.size() - head - tail);
+  std::span<const DrawCommand> after = next.subspan(head, next.size() - head - tail);
+  std::vector<SDL_Rect> rects;
+  if (before.size() == after.size()) {
+    // Pairs in the same place of both lists: an equal pair draws the same pixels in both.
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (!(before[i] == after[i])) {
+        rects.push_back(Bounds(before[i], width, height));
+        rects.push_back(Bounds(after[i], width, height));
+      }
+    }
+  } else {
+    for (const DrawCommand& command : before) {
+      rects.push_back(Bounds(command, width, height));
+    }
+    for (const DrawCommand& command : after) {
+      rects.push_back(Bounds(command, width, height));
+    }
+  }
+  return Merge(std::move(rects));
+}
+
+std::vector<SDL_Rect> Damage::Merge(std::vector<SDL_Rect> rects) {
+  std::erase_if(rects, Empty);
+  // Join overlapping rectangles until none overlap (a join can make a new overlap).
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < rects.size() && !joined; ++i) {
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        if (Overlap(rects[i], rects[j])) {
+          rects[i] = Union(rects[i], rects[j]);
+          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+          break;
+        }
+      }
+    }
+    if (!joined && rects.size() > kMaxRectangles) {
+      // The cheapest join: the pair whose bounding box adds the least area.
+      size_t bestI = 0, bestJ = 1;
+      long long bestGrowth = std::numeric_limits<long long>::max();
+      for (size_t i = 0; i < rects.size(); ++i) {
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+          long long growth = Area(Union(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
+          if (growth < bestGrowth) {
+            bestGrowth = growth;
+            bestI = i;
+            bestJ = j;
+          }
+        }
+      }
+      rects[bestI] = Union(rects[bestI], rects[bestJ]);
+      rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bestJ));
+      joined = true;
+    }
+  }
+  return rects;
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+// Damage: where two frames' draw lists can differ on screen, so that a target that keeps its
+// pixels from one frame to the next (SDL's software renderer) redraws and presents only there.
+//
+// Each frame's list is compared with the last one: the commands both lists share at their start
+// and at their end are left alone, and of the ones between (a changed picture, a moved, turned,
+// recoloured, shown or hidden graphic) the pixels each can touch, before and after, are damage.
+// A pixel outside them is drawn by the same commands in the same order in both frames, so it
+// keeps its value: redrawing the damage alone gives the frame a full redraw gives, as long as
+// every draw inside a clip rectangle produces the pixels a full draw produces there (the
+// drawer's job, see CommandDrawer). Internal to the render layer.
+
+#include <SDL2/SDL.h>
+
+#include <span>
+#include <vector>
+
+#include "engine/render/Graphics.h"
+
+namespace engine {
+
+class Damage {
+ public:
+  // At most this many rectangles: more are merged into their neighbours.
+  static constexpr size_t kMaxRectangles = 8;
+
+  // The pixels (SDL's top-left coordinates, within `width` x `height`) that `command` can touch:
+  // its corners' bounding box, widened by the rounding of SDL's rasterisers, within its clip.
+  // Empty (w or h 0) when it touches none.
+  static SDL_Rect Bounds(const DrawCommand& command, int width, int height);
+  // The rectangles outside which `next` draws the pixels `previous` drew; empty when the lists
+  // are equal. Rectangles do not overlap.
+  static std::vector<SDL_Rect> Between(std::span<const DrawCommand> previous, std::span<const DrawCommand> next,
+                                       int width, int height);
+  // `rects` with overlapping ones joined into their bounding box, then the pairs that add the
+  // least area joined until at most kMaxRectangles are left; empty rectangles dropped.
+  static std::vector<SDL_Rect> Merge(std::vector<SDL_Rect> rects);
+};
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+// Damage-driven drawing: which rectangles a change between two frames damages, and that a frame
+// drawn by its damage alone is pixel for pixel the frame a full redraw gives (real SDL software
+// rendering, headless, every damage-drawn frame compared with a full redraw by Graphics itself).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Damage.h"
+#include "engine/render/Graphics.h"
+#include "support/DrawChecks.h"
+
+using namespace engine;
+using testing_support::Quad;
+
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+// Every pixel of the SDL top-left rectangle `inner` lies in one of `rects`.
+bool Covered(const std::vector<SDL_Rect>& rects, SDL_Rect inner) {
+  for (int y = inner.y; y < inner.y + inner.h; ++y) {
+    for (int x = inner.x; x < inner.x + inner.w; ++x) {
+      SDL_Point p{x, y};
+      bool in = false;
+      for (const SDL_Rect& r : rects) {
+        in = in || SDL_PointInRect(&p, &r);
+      }
+      if (!in) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool Touches(const std::vector<SDL_Rect>& rects, SDL_Rect area) {
+  for (const SDL_Rect& r : rects) {
+    if (SDL_HasIntersection(&r, &area)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The SDL top-left pixels of an engine rectangle (origin bottom left) in the test's output.
+SDL_Rect Pixels(Rect rect) {
+  return {int(rect.xMin()), kHeight - int(rect.yMax()), int(rect.width), int(rect.height)};
+}
+
+std::shared_ptr<Texture> Checker(int width, int height) {
+  auto texture = Texture::Create(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t a = (x + y) % 3 == 0 ? 128 : 255;
+      texture->SetPixel(x, y, {uint8_t(x * 20), uint8_t(y * 30), uint8_t((x ^ y) * 16), a});
+    }
+  }
+  return texture;
+}
+
+TEST(DamageRectangles, EachKindOfChangeDamagesWhereItWasAndWhereItIs) {
+  auto text = Checker(8, 4);
+  DrawCommand still = Quad({60, 40, 20, 10}, {0, 0, 1, 1});
+  DrawCommand label = Quad({4, 4, 16, 8}, Color::White(), text);
+  DrawCommand box = Quad({10, 30, 12, 12}, {1, 0, 0, 1});
+  std::vector<DrawCommand> before{still, box, label};
+
+  DrawCommand moved = box;
+  for (auto& corner : moved.corners) {
+    corner.position.x += 40;
+  }
+  DrawCommand recoloured = box;
+  for (auto& corner : recoloured.corners) {
+    corner.color = {0, 1, 0, 1};
+  }
+  auto changedText = Checker(8, 4);  // a new raster of the label
+  DrawCommand relabelled = Quad({4, 4, 16, 8}, Color::White(), changedText);
+  DrawCommand clipped = box;
+  clipped.clip = Rect(10, 30, 6, 12);
+
+  struct Case {
+    const char* name;
+    std::vector<DrawCommand> after;
+    std::vector<Rect> damaged;  // must be inside the damage
+  } cases[] = {
+      {"moved", {still, moved, label}, {Rect(10, 30, 12, 12), Rect(50, 30, 12, 12)}},
+      {"hidden", {still, label}, {Rect(10, 30, 12, 12)}},
+      {"shown again", {still, box, box, label}, {Rect(10, 30, 12, 12)}},
+      {"recoloured", {still, recoloured, label}, {Rect(10, 30, 12, 12)}},
+      {"new text", {still, box, relabelled}, {Rect(4, 4, 16, 8)}},
+      {"clipped", {still, clipped, label}, {Rect(10, 30, 12, 12)}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SDL_Rect> damage = Damage::Between(before, c.after, kWidth, kHeight);
+    for (const Rect& rect : c.damaged) {
+      EXPECT_TRUE(Covered(damage, Pixels(rect))) << c.name;
+    }
+    // The unchanged quad in the corner is never redrawn.
+    EXPECT_FALSE(Touches(damage, Pixels(Rect(64, 14, 12, 6)))) << c.name;
+  }
+  EXPECT_TRUE(Damage::Between(before, before, kWidth, kHeight).empty());
+  // Moving the texture's version alone (a video's next picture) damages its place.
+  text->SetPixel(0, 0, {1, 2, 3, 255});
+  DrawCommand nextPicture = label;
+  nextPicture.textureVersion = text->version();
+  std::vector<DrawCommand> next{still, box, nextPicture};
+  std::vector<SDL_Rect> damage = Damage::Between(before, next, kWidth, kHeight);
+  EXPECT_TRUE(Covered(damage, Pixels(Rect(4, 4, 16, 8))));
+  EXPECT_FALSE(Touches(damage, Pixels(Rect(10, 30, 12, 12))));
+}
+
+TEST(DamageRectangles, ManyChangesAreMergedIntoAFewRectanglesThatDoNotOverlap) {
+  std::vector<SDL_Rect> rects;
+  for (int i = 0; i < 30; ++i) {
+    rects.push_back({(i * 37) % 90, (i * 53) % 60, 5 + i % 7, 4 + i % 5});
+  }
+  std::vector<SDL_Rect> merged = Damage::Merge(rects);
+  EXPECT_LE(merged.size(), Damage::kMaxRectangles);
+  for (const SDL_Rect& r : rects) {
+    EXPECT_TRUE(Covered(merged, r));
+  }
+  for (size_t i = 0; i < merged.size(); ++i) {
+    for (size_t j = i + 1; j < merged.size(); ++j) {
+      EXPECT_FALSE(SDL_HasIntersection(&merged[i], &merged[j]));
+    }
+  }
+}
+
+// A sequence of frames with every kind of change, each drawn by its damage and compared with a
+// full redraw: scaled and unscaled textures, blending, turned quads, clips and per-corner
+// colours, a picture crossing the others.
+TEST(DamageDrawing, EveryFrameDrawnByItsDamageEqualsAFullRedraw) {
+  auto graphics = Graphics::Create(
+      {.width = kWidth, .height = kHeight, .backend = GraphicsBackend::Headless, .checkDamage = true});
+  auto art = Checker(7, 5);  // drawn scaled: 7 texels over 30 pixels
+  auto sharp = Checker(5, 5);
+  sharp->filterMode = FilterMode::Point;
+  auto picture = Checker(12, 8);
+  for (int step = 0; step < 24; ++step) {
+    float shift = float(step) * 2.7f;
+    std::vector<DrawCommand> frame;
+    frame.push_back(Quad({0, 0, 96, 64}, {0.2f, 0.2f, 0.3f, 1}));
+    frame.push_back(Quad({3.4f, 6.6f, 30.2f, 21.5f}, Color::White(), art));
+    frame.push_back(Quad({50, 10, 5, 5}, Color::White(), sharp));
+    DrawCommand moving = Quad({shift, 20.5f, 12, 8}, {1, 1, 1, step % 2 ? 0.6f : 1.0f}, picture);
+    if (step % 3 == 0) {
+      moving.clip = Rect(10, 0, 50, 64);
+    }
+    frame.push_back(moving);
+    DrawCommand corners = Quad({60, 30 + float(step % 4), 20, 20}, {1, 0, 0, 0.8f});
+    corners.corners[2].color = {0, 0, 1, 0.4f};
+    frame.push_back(corners);
+    if (step % 5 != 2) {
+      DrawCommand turned = Quad({0, 0, 0, 0}, {0, 1, 0, 0.7f}, art);
+      float c = 0.8f, s = 0.6f * float(step % 2 ? 1 : -1);
+      Vector2 centre{40, 40}, local[4] = {{-8, -5}, {-8, 5}, {8, 5}, {8, -5}};
+      for (int i = 0; i < 4; ++i) {
+        turned.corners[i].position = {centre.x + local[i].x * c - local[i].y * s,
+                                      centre.y + local[i].x * s + local[i].y * c};
+      }
+      frame.push_back(turned);
+    }
+    if (step % 4 == 1) {
+      picture->SetPixel(step % 12, 3, {255, 255, 0, 255});  // the next picture
+    }
+    frame[3].textureVersion = picture->version();
+    graphics->Submit(std::move(frame), Color::Black());
+  }
+  EXPECT_GT(graphics->damageFrames(), 20u);
+  EXPECT_EQ(graphics->damageMismatches(), 0u);
+}
+
+}  // namespace
