@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ScreenFixture.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/PointerEventData.h"
 #include "video/VideoPlayerController.h"
 
 namespace screens_test {
@@ -57,6 +59,7 @@ TEST_F(OverlayTest, TheLockKeepsOnlyTheLockPanelUntilItIsReleased) {
 
   overlay->OnLock();
   EXPECT_TRUE(overlay->locked());
+  EXPECT_TRUE(overlayFull->locked());
   EXPECT_EQ(LockSprite(), "lock on");
   Frame();
   for (const char* name : {"Component", "Base", "BlackBG"}) {
@@ -72,8 +75,28 @@ TEST_F(OverlayTest, TheLockKeepsOnlyTheLockPanelUntilItIsReleased) {
   EXPECT_FALSE(Shown("Component"));
   EXPECT_FALSE(Shown("BlackBG"));
 
+  // A second tap only tells how: the lock goes off by a hold of 2 s, which a short one is not.
   overlay->OnLock();
+  EXPECT_TRUE(overlay->locked());
+  EXPECT_TRUE(log.Contains("lock: hold to unlock"));
+  auto& lockButton = *Obj("LockButton").GetComponent<engine::Button>();
+  engine::PointerEventData press;
+  lockButton.OnPointerDown(press);
+  Wait(1.2);
+  EXPECT_NEAR(overlay->unlockProgress(), 0.6, 0.06);
+  lockButton.OnPointerUp(press);
+  Frame();
+  EXPECT_TRUE(overlay->locked());
+  EXPECT_EQ(overlay->unlockProgress(), 0) << "a hold let go starts again from nothing";
+
+  lockButton.OnPointerDown(press);
+  Wait(2.1);
+  EXPECT_FALSE(overlay->locked());
+  EXPECT_FALSE(overlayFull->locked()) << "one lock for both layouts";
   EXPECT_EQ(LockSprite(), "lock off");
+  overlay->OnLock();  // the click of the hold's release
+  lockButton.OnPointerUp(press);
+  EXPECT_FALSE(overlay->locked()) << "the release that ends the hold does not lock again";
   Wait(2.8);
   ExpectControls(true, "after the release");
   Wait(0.3);
