@@ -78,8 +78,10 @@ std::optional<std::string> PlayerControls::Press(const engine::Ref<engine::Butto
     return std::nullopt;
   }
   target->onClick.Invoke();
+  // The last handler names what the button does (the video component's, after the overlay's).
   auto listeners = target->onClick.Listeners();
-  return listeners.empty() ? target->sceneObject().name() : listeners.front().handlerName;
+  std::string handler = listeners.empty() ? "a button" : listeners.back().handlerName;
+  return handler + " on '" + target->sceneObject().name() + "'";
 }
 
 std::optional<std::string> PlayerControls::SeekTo(float fraction) {

@@ -47,8 +47,8 @@ class PlayerControls : public engine::Behaviour {
   // The scene's one, or nullptr.
   static PlayerControls* Find();
 
-  // Runs `action`; what it pressed ("Type.Handler" of the button's first handler, or "seek"),
-  // or nullopt when it was ignored.
+  // Runs `action`; what it did ("Type.Handler on 'Button'", the button's last handler, or the
+  // seek), or nullopt when it was ignored.
   std::optional<std::string> Perform(Action action);
   // Bound to the paused sign.
   void OnPausedSign();

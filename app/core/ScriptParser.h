@@ -14,8 +14,8 @@
 //                                 of that type (default its centre); "tap Screen FX FY" at a
 //                                 point of the whole screen, whatever is there
 //   press Type FX                 pointer down / move / up at fraction FX of the component's
-//   drag Type FX                  width, at its vertical centre
-//   release Type FX
+//   drag Type FX                  width, at its vertical centre; Type may also be a button's
+//   release Type FX               Type.Handler (a press held across other commands)
 //   key NAME [SECONDS]            pressed in one frame, released in the next, or held SECONDS
 //                                 of engine time: escape (also "back"), space, return, left,
 //                                 right, up, down, f, l, q, home, end, media_playpause,

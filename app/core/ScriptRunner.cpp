@@ -198,6 +198,20 @@ ScriptRunner::Ongoing ScriptRunner::HoldThenRelease(double seconds, std::functio
   };
 }
 
+// A component by type or, for press, drag and release, a button by its handler
+// ("BaseContentsUI.OnLock"), so that a press can be held across other commands.
+engine::Result<engine::Component*> ScriptRunner::FindPointerTarget(const ScriptCommand& command) {
+  auto component = ComponentFinder::FindActive(command.text);
+  if (component || command.kind == Kind::Tap) {
+    return component;
+  }
+  auto button = ComponentFinder::FindButton(command.text, std::nullopt);
+  if (!button) {
+    return engine::Failure{component.error() + "; " + button.error()};
+  }
+  return static_cast<engine::Component*>(button.value());
+}
+
 engine::Result<ScriptRunner::Progress> ScriptRunner::BeginPointer(const ScriptCommand& command) {
   if (command.kind == Kind::Tap && command.text == kScreen) {
     // Wherever the point is, as a finger that does not aim: no check of what it reaches.
@@ -207,7 +221,7 @@ engine::Result<ScriptRunner::Progress> ScriptRunner::BeginPointer(const ScriptCo
     point.y = std::min(point.y, float(engine::Screen::height() - 1));
     return PressAndRelease(point);
   }
-  auto component = ComponentFinder::FindActive(command.text);
+  auto component = FindPointerTarget(command);
   if (!component) {
     return engine::Failure{component.error()};
   }

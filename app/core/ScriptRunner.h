@@ -39,6 +39,7 @@
 #include "engine/core/Result.h"
 
 namespace engine {
+class Component;
 class EventSystem;
 class Graphics;
 class Runtime;
@@ -83,6 +84,7 @@ class ScriptRunner {
   engine::Result<Progress> BeginWaitFor(const ScriptCommand& command);
   engine::Result<Progress> BeginClick(const ScriptCommand& command);
   engine::Result<Progress> BeginPointer(const ScriptCommand& command);
+  static engine::Result<engine::Component*> FindPointerTarget(const ScriptCommand& command);
   engine::Result<Progress> BeginKey(const ScriptCommand& command);
   engine::Result<Progress> Screenshot(const ScriptCommand& command);
   // Down now, up in the next frame, the next command in the frame after.

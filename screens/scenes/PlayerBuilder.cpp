@@ -21,7 +21,7 @@ constexpr float kPreviousX = 600, kBackwardX = 760, kPlayX = 960, kForwardX = 11
 constexpr float kLockX = 1660, kSwitchX = 1810;
 // The ring that fills round the lock while it is held: dots and their distance from its centre.
 constexpr int kUnlockDots = 16;
-constexpr float kUnlockRadius = 84;
+constexpr float kUnlockRadius = 50;  // over the rim of the button's face: below it the screen ends
 // The seek row: the current time, the bar, the length. It sits right of centre: the talk bubble
 // of the download button takes the left end of the windowed bar.
 constexpr float kTimeX = 390, kSeekX = 1080, kTotalX = 1762;

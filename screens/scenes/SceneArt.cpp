@@ -52,7 +52,7 @@ constexpr std::array<ArtEntry, 50> kArt{{
     {"btn_download", 128, 128, kPink},
     {"talk_bubble", 220, 160, kCream},
     {"paused_sign", 300, 300, kMint},
-    {"unlock_dot", 26, 26, kSun},
+    {"unlock_dot", 20, 20, kSun},
     {"btn_close", 120, 120, kCoral},
     {"btn_yes", 340, 140, kMint},
     {"btn_no", 340, 140, kCoral},

@@ -65,7 +65,7 @@ TEST_F(DesktopKeysTest, AHeldKeyActsOnceOnTheActiveLayoutWithTheControlsShownOrH
   HoldKey(KeyCode::Space);
   EXPECT_TRUE(Player().IsPaused()) << "held six frames, Space paused once";
   EXPECT_EQ(LinesWith("desktop key space"), 1);
-  EXPECT_TRUE(log.Contains("desktop key space: BaseContentsUI.onPlay"));
+  EXPECT_TRUE(log.Contains("desktop key space: UIVideoComponent.onPlay on 'PauseButton'"));
   EXPECT_TRUE(Shown("ControlPanel")) << "the key shows the controls as a tap would";
   EXPECT_TRUE(Shown("PlayButton"));
   EXPECT_TRUE(Shown("PausedSign"));
