@@ -1,4 +1,4 @@
-// Automation scripts and desktop keys run in-process against a small scene of their own: a
+// Automation scripts run in-process against a small scene of their own: a
 // canvas with buttons bound by handler name (one button calls handlers of two objects), a
 // tappable pad and a seek bar, on a headless screen with a manual clock of 30 frames per second.
 

@@ -14,6 +14,8 @@
 #   #! sibling           the sibling app is installed (a desktop entry of the user's)
 #   #! args ARGS         more command-line options for the app (e.g. --fullscreen)
 #
+# flows/monkey_locked.txt, random taps and keys with the lock on, is written by monkey.py.
+#
 # Usage: app_flows.sh PATH_TO_TOVIKMOOR BUILD_DIR [FLOW_NAME...]   (default: every flow)
 # With KEEP_FLOWS=1 the runs' folders (logs, screenshots, checks) are kept and named.
 set -u
