@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/PointerEventData.h"
 #include "video/VideoPlayerController.h"
+#include "video/VideoPlayerManager.h"
 
 namespace screens_test {
 namespace {
@@ -50,6 +51,28 @@ TEST_F(OverlayTest, ControlsHideThreeSecondsAfterTheStartAndTapsShowAndHideThem)
   ExpectControls(true, "2.8 s after a third tap");
   Wait(0.3);
   ExpectControls(false, "3.1 s after it");
+}
+
+TEST_F(OverlayTest, APausedEpisodeKeepsItsControlsUntilItPlaysAgain) {
+  BuildPlayScene();
+  list->OnListClick(3);
+  ASSERT_TRUE(WaitUntilPlaying());
+  video->onPlay(false);
+  overlay->onPlay(false);
+  ASSERT_TRUE(UXManager::VideoPlayerManager::Instance()->IsPaused());
+  Wait(5);
+  ExpectControls(true, "5 s into the pause");
+  TapBackground();
+  ExpectControls(true, "after a tap in the pause");
+  TapBackground();
+  ExpectControls(true, "after a second tap in the pause");
+
+  video->onPlay(true);
+  overlay->onPlay(true);
+  Wait(2.8);
+  ExpectControls(true, "2.8 s after play");
+  Wait(0.3);
+  ExpectControls(false, "3.1 s after play");
 }
 
 TEST_F(OverlayTest, TheLockKeepsOnlyTheLockPanelUntilItIsReleased) {
