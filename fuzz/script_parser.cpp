@@ -41,6 +41,9 @@ void CheckCommand(const ScriptCommand& command) {
       Check(!command.text.empty(), where + "waitfor has a text");
       break;
     case Kind::Frames: Check(command.frames >= 0 && command.frames <= kMaxFrames, where + "frames in range"); break;
+    case Kind::Hold:
+      Check(command.seconds >= 0 && command.seconds <= kMaxSeconds, where + "hold within 0..a day");
+      [[fallthrough]];
     case Kind::Click:
       Check(command.text.find('.') != std::string::npos, where + "click names Type.Handler: " + command.text);
       break;
@@ -52,7 +55,10 @@ void CheckCommand(const ScriptCommand& command) {
       [[fallthrough]];
     case Kind::Drag:
     case Kind::Release: Check(!command.text.empty(), where + "a pointer command names a type"); break;
-    case Kind::Key: Check(command.key != engine::KeyCode::None, where + "a key is known"); break;
+    case Kind::Key:
+      Check(command.key != engine::KeyCode::None, where + "a key is known");
+      Check(command.seconds >= 0 && command.seconds <= kMaxSeconds, where + "a key is held within 0..a day");
+      break;
     case Kind::Screenshot: Check(!command.text.empty(), where + "a screenshot names a file"); break;
     case Kind::Quit: break;
   }

@@ -1,6 +1,7 @@
 #include "screens/ContentsOverlay.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -10,6 +11,7 @@
 #include "engine/media/VideoClip.h"
 #include "engine/ui/Image.h"
 #include "screens/EpisodeCatalogue.h"
+#include "screens/ModifyScreenRate.h"
 #include "screens/PlayerVideoComponent.h"
 #include "screens/ScreenUtil.h"
 #include "screens/VideoPlayerBackground.h"
@@ -21,6 +23,13 @@
 namespace UXUI {
 
 namespace {
+
+// The list's play marker follows the episode a step plays.
+void MarkPlayingEntry(int32_t number) {
+  if (ModifyScreenRate* list = ModifyScreenRate::Instance()) {
+    list->MarkPlaying(number);
+  }
+}
 
 using UXManager::VideoPlayerController;
 
@@ -49,7 +58,10 @@ void ContentsOverlay::AwakeCommon() {
 }
 
 void ContentsOverlay::Update() {
+  // The hold first: it keeps the lock panel up before the panel check counts its time down.
+  FollowUnlockHold();
   CheckComponentPanel();
+  CountDownHint();
   BlinkTalkBubble();
 }
 
@@ -80,6 +92,11 @@ void ContentsOverlay::ResetDisplayTime(bool pressedBackground) {
   if (pressedBackground) {
     _displayedTime = _openUIComponents ? 0 : _maxContinueDisplayTime;
     _openUIComponents = !_openUIComponents;
+    if (ScreenUtil::EpisodePaused()) {
+      // A paused picture keeps its controls (with the play button): a tap shows, never hides.
+      _openUIComponents = true;
+      _displayedTime = _maxContinueDisplayTime;
+    }
   } else {
     _openUIComponents = true;
     _displayedTime = _maxContinueDisplayTime;
@@ -112,6 +129,10 @@ void ContentsOverlay::ApplyPressedBackground() {
 }
 
 void ContentsOverlay::CountDownDisplayTime() {
+  if (ScreenUtil::EpisodePaused()) {
+    _displayedTime = _maxContinueDisplayTime;  // the time counts from the next play
+    return;
+  }
   _displayedTime -= static_cast<float>(engine::Time::deltaTime());
   if (_displayedTime > 0) {
     return;
@@ -140,14 +161,114 @@ void ContentsOverlay::ReopenPanels() {
 // ---------------------------------------------------------------------------------------------
 // 2. Lock
 
+// A tap turns the lock on; while it is on, a tap only shows the hint: the lock goes off by a
+// hold (FollowUnlockHold), which small hands do not manage by chance.
 void ContentsOverlay::OnLock() {
-  _lock = !_lock;
+  if (std::exchange(_swallowLockClick, false)) {
+    return;  // the release of the hold that has just unlocked
+  }
+  if (_lock) {
+    ShowHint();
+    ResetDisplayTime(false);
+    engine::Log::Info("lock: hold to unlock");
+    return;
+  }
+  SetLockEverywhere(true, *this);
+}
+
+// One lock for both layouts: the overlay whose button acted shows the change at once, the
+// other one takes it when its layout is shown (LayoutShown).
+void ContentsOverlay::SetLockEverywhere(bool on, ContentsOverlay& acting) {
+  for (ContentsOverlay* overlay : engine::FindObjectsOfType<ContentsOverlay>()) {
+    if (overlay != &acting) {
+      overlay->_lock = on;
+      overlay->ShowLockSprite();
+    }
+  }
+  acting.SetLock(on);
+  engine::Log::Info(on ? "lock: on" : "lock: off");
+}
+
+void ContentsOverlay::SetLock(bool on) {
+  _lock = on;
   ShowLockSprite();
   ScreenUtil::SetActive(_componentObject, !_lock);
   ScreenUtil::SetActive(_baseObject, !_lock);
   ResetDisplayTime(false);
   if (ShowsBackdrop()) {
     ScreenUtil::SetActive(_blackBG, !_lock);
+  }
+}
+
+void ContentsOverlay::FollowUnlockHold() {
+  engine::Button* button = _lockButton.get();
+  if (!button || !button->isPressed()) {
+    _swallowLockClick = false;  // a release off the button makes no click to swallow
+    if (_holdSeconds > 0) {
+      _holdSeconds = 0;
+      ShowRing(0);
+    }
+    return;
+  }
+  if (!_lock || _swallowLockClick) {
+    return;
+  }
+  _holdSeconds += static_cast<float>(engine::Time::deltaTime());
+  _displayedTime = _maxContinueDisplayTime;  // the lock panel stays while it is held
+  // A little slack: sums of 1 / fps frame steps are not exact.
+  if (_holdSeconds + 1e-3f < kUnlockHoldSeconds) {
+    ShowRing(unlockProgress());
+    return;
+  }
+  _holdSeconds = 0;
+  ShowRing(0);
+  _swallowLockClick = true;
+  SetLockEverywhere(false, *this);
+}
+
+void ContentsOverlay::ShowRing(float fraction) {
+  auto lit = static_cast<size_t>(std::clamp(fraction, 0.0f, 1.0f) * static_cast<float>(_unlockRing.size()) + 1e-3f);
+  for (size_t dot = 0; dot < _unlockRing.size(); ++dot) {
+    ScreenUtil::SetActive(_unlockRing[dot], dot < lit);
+  }
+}
+
+void ContentsOverlay::ShowHint() {
+  if (engine::Text* text = _unlockHintText.get()) {
+    text->SetText(EpisodeCatalogue::IsKorean(ScreenUtil::LanguageCode()) ? kHoldHintKorean : kHoldHintEnglish);
+  }
+  ScreenUtil::SetActive(_unlockHint, true);
+  _hintSeconds = kHintSeconds;
+}
+
+void ContentsOverlay::CountDownHint() {
+  if (_hintSeconds <= 0) {
+    return;
+  }
+  _hintSeconds -= static_cast<float>(engine::Time::deltaTime());
+  if (_hintSeconds <= 0 || !_lock) {
+    _hintSeconds = 0;
+    ScreenUtil::SetActive(_unlockHint, false);
+  }
+}
+
+void ContentsOverlay::ShowControls() {
+  ScreenUtil::SetActive(_lockObject, true);
+  ScreenUtil::SetActive(_componentObject, !_lock);
+  ScreenUtil::SetActive(_baseObject, !_lock);
+  ScreenUtil::SetActive(_blackBG, ShowsBackdrop() && !_lock);
+}
+
+void ContentsOverlay::LayoutShown() {
+  setVideoTitleText(CurrentNumber());
+  if (_lock) {
+    ScreenUtil::SetActive(_componentObject, false);
+    ScreenUtil::SetActive(_baseObject, false);
+    ScreenUtil::SetActive(_blackBG, false);
+  } else if (ScreenUtil::IsActive(_componentObject)) {
+    // The controls come as one: the title, the back arrow and the lock with the transport row.
+    ScreenUtil::SetActive(_baseObject, true);
+    ScreenUtil::SetActive(_lockObject, true);
   }
 }
 
@@ -185,10 +306,9 @@ void ContentsOverlay::OnFirstStartBtn() {
   StartClip(UXUI::VideoPlayerTest::controller.get(), number, "OnFirstStartBtn");
   VideoPlayerController::_curVideoNumber = number;
   setVideoTitleText(number);
-  ScreenUtil::SetActive(_componentObject, true);
-  if (ShowsBackdrop()) {
-    ScreenUtil::SetActive(_blackBG, true);
-  }
+  // All the controls, however long the list was up: its display time ran out meanwhile and
+  // hid the title, the back arrow and the lock, which the transport row alone would not bring.
+  ShowControls();
   _openUIComponents = true;
   _displayedTime = _maxContinueDisplayTime;
   ScreenUtil::SetActive(SelectListObj, false);
@@ -223,8 +343,8 @@ void ContentsOverlay::setSelectVideo() {
   SetADPopupFlag(false);
   ScreenUtil::SetActive(_ADPopup, false);
   ScreenUtil::SetActive(_ADYesno, false);
-  ScreenUtil::SetActive(_blackBG, ShowsBackdrop());
-  ScreenUtil::SetActive(_componentObject, true);
+  ShowControls();
+  MarkPlayingEntry(number);
 }
 
 // Hands the clip of `number` to the player, which plays it at once, so the button shown is

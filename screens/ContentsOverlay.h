@@ -5,14 +5,20 @@
 // Sections:
 //   1. Display time   controls that hide _maxContinueDisplayTime seconds after the last reset;
 //                     a tap on the picture shows hidden controls and hides shown ones
-//   2. Lock           keeps small hands off the controls; taps then show only the lock panel
+//   2. Lock           keeps small hands off the controls; taps then show only the lock panel.
+//                     It is one lock for both layouts and holds across steps, list choices, the
+//                     back key and the end of an episode: a tap on the lock button turns it on,
+//                     but only a press held kUnlockHoldSeconds (a ring of dots fills round the
+//                     button) turns it off; a tap while it is on shows the hint.
 //   3. Episodes       starting a list entry, previous and next (with the sibling-app offer at
 //                     the last episode), and the way back to the list
 //   4. Popups         the sibling-app offer, the download popup and its blinking talk bubble
 //
 // The per-frame panel check (Update) applies a pending tap, counts the display time down and
-// reopens panels that a step asked for; then the talk bubble blinks (about 0.7 s shown, 0.7 s
-// hidden).
+// reopens panels that a step asked for; then the hold on the lock is followed, and the talk
+// bubble blinks (about 0.7 s shown, 0.7 s hidden). The display time counts only while the
+// episode plays: a paused episode keeps its controls, and a tap on the picture does not hide
+// them.
 //
 // Guarded handlers do nothing while the background's _bADPopup or _bExitToastPopup is true: the
 // previous and next buttons always, play, pause and seek in the windowed overlay only.
@@ -49,6 +55,11 @@ class ContentsOverlay : public engine::Behaviour {
   static constexpr const char* kOfferQuestionEnglish = "Would you like to watch episodes 14 to 26?";
   // Seconds between the bubble's changes.
   static constexpr float kTalkBlinkSeconds = 0.7f;
+  // Seconds the lock button is held to turn the lock off, and the hint a tap shows meanwhile.
+  static constexpr float kUnlockHoldSeconds = 2;
+  static constexpr float kHintSeconds = 2;
+  static constexpr const char* kHoldHintEnglish = "Hold to unlock";
+  static constexpr const char* kHoldHintKorean = "길게 눌러 잠금 해제";
 
   // Set by the scene builder (the display time may be given another value than 3 seconds).
   float _maxContinueDisplayTime = 3;                    // seconds the controls stay
@@ -65,6 +76,9 @@ class ContentsOverlay : public engine::Behaviour {
   engine::Ref<engine::SceneObject> DL_Popup;            // the popup advertising other apps
   engine::Ref<engine::SceneObject> DL_Icon_talk;        // the talk bubble by the download icon
   engine::Ref<engine::SceneObject> SelectListObj;       // the episode list screen
+  std::vector<engine::Ref<engine::SceneObject>> _unlockRing;  // dots round the lock, in fill order
+  engine::Ref<engine::SceneObject> _unlockHint;         // "Hold to unlock", by the lock button
+  engine::Ref<engine::Text> _unlockHintText;            // its text
 
   // The offer question in Korean and English, set at creation.
   std::string adPopupText;
@@ -86,6 +100,9 @@ class ContentsOverlay : public engine::Behaviour {
   void setSelectVideo();
   // Shows the title of `curNum` in the current language (empty outside the catalogue).
   void setVideoTitleText(int32_t curNum);
+  // From the layout switch, when this overlay's layout has just been shown: the playing
+  // episode's title, and the controls hidden again while the lock is on.
+  void LayoutShown();
 
   // ---- handlers bound to buttons ----
   void onPlay(bool isPlay);  // beside the video component's onPlay
@@ -108,6 +125,8 @@ class ContentsOverlay : public engine::Behaviour {
   float displayedTime() const { return _displayedTime; }
   bool openUIComponents() const { return _openUIComponents; }
   bool prevNextCheck() const { return _bPrevNextCheck; }
+  // How far the hold on the lock button has got, 0..1.
+  float unlockProgress() const { return _holdSeconds / kUnlockHoldSeconds; }
 
  protected:
   explicit ContentsOverlay(bool openUIComponents) : _openUIComponents(openUIComponents) {}
@@ -136,6 +155,15 @@ class ContentsOverlay : public engine::Behaviour {
   void ReopenPanels();
   void BlinkTalkBubble();
   void ShowLockSprite();
+  void SetLock(bool on);
+  static void SetLockEverywhere(bool on, ContentsOverlay& acting);
+  void FollowUnlockHold();
+  void ShowRing(float fraction);
+  void ShowHint();
+  void CountDownHint();
+  // The controls for the full display time: the lock panel, and unless locked the control
+  // panel, the base panel and (windowed) the backdrop.
+  void ShowControls();
   void StartClip(UXManager::VideoPlayerController* controller, int32_t number, const char* who);
   void HideControlsForStep();
   void OpenOffer();
@@ -148,6 +176,9 @@ class ContentsOverlay : public engine::Behaviour {
   bool _pressedBackground = false;  // a tap waits for the next panel check
   bool _bPrevNextCheck = false;     // direction of the next step: true next, false previous
   float aniTime = 0;                // seconds of the talk bubble's cycle
+  float _holdSeconds = 0;           // how long the lock button has been held while locked
+  bool _swallowLockClick = false;   // the release that ends a hold is not a tap on the lock
+  float _hintSeconds = 0;           // seconds left of the "Hold to unlock" hint
 };
 
 }  // namespace UXUI

@@ -227,6 +227,14 @@ void ModifyScreenRate::OnListClick(std::string_view listID) {
   OnListClick(number);
 }
 
+void ModifyScreenRate::MarkPlaying(int32_t number) {
+  for (size_t entry = 0; entry < objList.size(); ++entry) {
+    if (engine::SceneObject* object = objList[entry].get()) {
+      ShowMarker(*object, static_cast<int32_t>(entry) == number);
+    }
+  }
+}
+
 void ModifyScreenRate::OnListClick(int32_t listID) {
   if (!EpisodeCatalogue::IsInCatalogue(listID)) {
     engine::Log::Error("OnListClick: there is no list entry " + std::to_string(listID));
@@ -239,11 +247,7 @@ void ModifyScreenRate::OnListClick(int32_t listID) {
   if (ads) {
     ads->selectListNumber = curListNumber;
   }
-  for (size_t number = 0; number < objList.size(); ++number) {
-    if (engine::SceneObject* entry = objList[number].get()) {
-      ShowMarker(*entry, static_cast<int32_t>(number) == curListNumber);
-    }
-  }
+  MarkPlaying(curListNumber);
   if (!ads) {
     return;
   }

@@ -68,6 +68,8 @@ class ModifyScreenRate : public engine::Behaviour {
   // refused (logged) before anything changes.
   void OnListClick(std::string_view listID);
   void OnListClick(int32_t listID);
+  // Shows the play marker on entry `number` alone (the episode playing; a step moves it too).
+  void MarkPlaying(int32_t number);
 
   // State, for the scene and for checks.
   int32_t aniFrame = 0;         // animation frame shown, 0 or 1

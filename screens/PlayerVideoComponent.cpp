@@ -1,8 +1,13 @@
 #include "screens/PlayerVideoComponent.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/data/Config.h"
+#include "screens/BaseContentsUI.h"
+#include "screens/BaseContentsUIFull.h"
 #include "screens/ScreenUtil.h"
+#include "screens/UIVideoComponent.h"
+#include "screens/UIVideoComponentFull.h"
 #include "screens/VideoPlayerBackground.h"
 #include "services/AdsConfigKeys.h"
 #include "services/AdsControl.h"
@@ -99,6 +104,10 @@ void PlayerVideoComponent::onFullScreen() {
   if (getADPopup() || getExitPopup()) {
     return;
   }
+  SwitchLayout();
+}
+
+void PlayerVideoComponent::SwitchLayout() {
   VideoPlayerBackground* background = ScreenUtil::Background();
   if (!background) {
     engine::Log::Error("onFullScreen: there is no VideoPlayerBackground; the layout stays");
@@ -115,6 +124,30 @@ void PlayerVideoComponent::onFullScreen() {
   if (AdsControl* ads = ScreenUtil::Ads("onFullScreen")) {
     ads->bCurScreen = toFull;
   }
+  ShowSwitchedLayoutState(toFull);
+}
+
+// Each layout has its own play and pause buttons and title, which went stale while the other
+// layout was shown.
+void PlayerVideoComponent::ShowSwitchedLayoutState(bool toFull) {
+  PlayerVideoComponent* shown = toFull ? static_cast<PlayerVideoComponent*>(engine::FindObjectOfType<UIVideoComponentFull>())
+                                       : engine::FindObjectOfType<UIVideoComponent>();
+  if (shown) {
+    shown->ShowRealPlayState();
+  }
+  ContentsOverlay* overlay = toFull ? static_cast<ContentsOverlay*>(engine::FindObjectOfType<BaseContentsUIFull>())
+                                    : engine::FindObjectOfType<BaseContentsUI>();
+  if (overlay) {
+    overlay->LayoutShown();
+  }
+}
+
+void PlayerVideoComponent::ShowRealPlayState() {
+  UXManager::VideoPlayerManager* manager = _videoPlayer.get();
+  bool paused = manager && manager->IsPaused();
+  _playing = manager && manager->IsPlaying();
+  ScreenUtil::SetActive(_playObject, paused);
+  ScreenUtil::SetActive(_pauseObject, !paused);
 }
 
 void PlayerVideoComponent::ShowWindowed() {

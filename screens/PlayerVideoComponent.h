@@ -66,6 +66,10 @@ class PlayerVideoComponent : public engine::Behaviour, public UXManager::VideoPl
   void OnBackward();
   // The full-screen button of this layout: switches the layout. Guarded.
   void onFullScreen();
+  // The switch itself, unguarded: the window's own full-screen state changed (window manager,
+  // --fullscreen) and the layout follows it. The layout switched to shows the real play state
+  // on its play and pause buttons and the playing episode's title, and keeps the lock.
+  void SwitchLayout();
   // Opens the series' channel on the video site.
   void onChannelURL();
   // For the sibling-app popup's buttons.
@@ -80,6 +84,8 @@ class PlayerVideoComponent : public engine::Behaviour, public UXManager::VideoPl
   // From the overlay when it starts an episode (a list choice or a step), which plays at once:
   // the pause button shown, the play button hidden, whatever an end or a pause left up.
   void ShowPlaying();
+  // The play and pause buttons and _playing as the player is now: play shown while it is paused.
+  void ShowRealPlayState();
 
   // The guard flags of the scene's background, looked up at each call.
   bool getADPopup() const;
@@ -115,6 +121,7 @@ class PlayerVideoComponent : public engine::Behaviour, public UXManager::VideoPl
   void ShowFull();
   void ApplyRect(engine::Vector2 offsetMin, engine::Vector2 offsetMax);
   void ShowPlayState();
+  static void ShowSwitchedLayoutState(bool toFull);
 
   engine::Ref<UXManager::VideoPlayerManager> _videoPlayer;
   engine::Ref<engine::RectTransform> _pos;

@@ -3,9 +3,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
+#include "screens/BaseContentsUI.h"
+#include "screens/BaseContentsUIFull.h"
 #include "screens/EpisodeCatalogue.h"
 #include "screens/VideoPlayerBackground.h"
 #include "services/AdsControl.h"
+#include "video/VideoPlayerManager.h"
 
 namespace UXUI {
 
@@ -14,6 +17,25 @@ VideoPlayerBackground* ScreenUtil::Background() { return engine::FindObjectOfTyp
 bool ScreenUtil::PopupOpen() {
   VideoPlayerBackground* background = Background();
   return background && (background->getADPopup() || background->getExitPopup());
+}
+
+ContentsOverlay* ScreenUtil::ActiveOverlay() {
+  VideoPlayerBackground* background = Background();
+  if (background && background->getFull()) {
+    return engine::FindObjectOfType<BaseContentsUIFull>();
+  }
+  return engine::FindObjectOfType<BaseContentsUI>();
+}
+
+bool ScreenUtil::ListShown() {
+  AdsControl* ads = AdsControl::Instance();
+  return ads && ads->bSelectListPopup;
+}
+
+bool ScreenUtil::EpisodePaused() {
+  // CheckInstance: asking Instance() would make a player just to learn that nothing plays.
+  return !ListShown() && UXManager::VideoPlayerManager::CheckInstance() &&
+         UXManager::VideoPlayerManager::Instance()->IsPaused();
 }
 
 AdsControl* ScreenUtil::Ads(const char* who) {

@@ -12,6 +12,7 @@
 namespace UXUI {
 
 class AdsControl;
+class ContentsOverlay;
 class VideoPlayerBackground;
 
 class ScreenUtil {
@@ -23,6 +24,14 @@ class ScreenUtil {
   // Main thread only. The guard rule: true while the sibling-app popup (or an episode change)
   // or the exit question is open. False when the scene has no background.
   static bool PopupOpen();
+  // Main thread only. The overlay of the active layout (the background's _bFull); nullptr when
+  // the scene has none.
+  static ContentsOverlay* ActiveOverlay();
+  // Main thread only. Whether the list is shown (the app controller's bSelectListPopup).
+  static bool ListShown();
+  // Main thread only. Whether the player shows a paused episode: the list is not shown and the
+  // video player holds a prepared video that does not play.
+  static bool EpisodePaused();
   // Main thread only. The app controller; nullptr (and an error naming `who`) when none exists.
   static AdsControl* Ads(const char* who);
   // Main thread only. The app controller's language code; English when there is no controller.

@@ -67,7 +67,8 @@ void VideoPlayerBackground::OnPointerDown(engine::PointerEventData&) {
 }
 
 void VideoPlayerBackground::Update() {
-  if (engine::Input::GetKeyUp(engine::KeyCode::Escape) && !_bADPopup) {
+  // On the key's way down, as every desktop key: a held key acts once.
+  if (engine::Input::GetKeyDown(engine::KeyCode::Escape) && !_bADPopup) {
     OnBackKey();
   }
 }

@@ -443,6 +443,8 @@ float VideoPlayerManager::GetProgress() const {
 
 bool VideoPlayerManager::IsPlaying() const { return _videoPlayer && _videoPlayer->isPlaying(); }
 
+bool VideoPlayerManager::IsPaused() const { return _videoPlayer && _videoPlayer->isPaused(); }
+
 std::string VideoPlayerManager::FormatTimecode(double seconds) {
   float t = ToFloat(seconds);
   if (!std::isfinite(t) || t < 0) {

@@ -147,6 +147,8 @@ class VideoPlayerManager : public UXCommon::SingletonSceneObject<VideoPlayerMana
   float GetProgress() const;
   float GetCurrentSeekRate() const { return GetProgress(); }
   bool IsPlaying() const;
+  // A prepared video that does not play: paused, or ended and not started again.
+  bool IsPaused() const;
   std::string GetTimecode() const;
   std::string GetTotalTimecode() const;
   // "MM:SS" of `seconds` (minutes not wrapped into hours); "00:00" for a negative or non-finite

@@ -1,24 +1,26 @@
 #include "app/core/DesktopKeys.h"
 
-#include "app/core/ComponentFinder.h"
+#include <string>
+
 #include "engine/core/Log.h"
 
 namespace app {
 
 namespace {
 
+using Action = UXUI::PlayerControls::Action;
+
 const char* KeyName(engine::KeyCode key) {
   switch (key) {
-    case engine::KeyCode::Escape: return "escape";
     case engine::KeyCode::Space: return "space";
-    case engine::KeyCode::Return: return "return";
     case engine::KeyCode::LeftArrow: return "left";
     case engine::KeyCode::RightArrow: return "right";
-    case engine::KeyCode::UpArrow: return "up";
-    case engine::KeyCode::DownArrow: return "down";
     case engine::KeyCode::F: return "f";
-    case engine::KeyCode::L: return "l";
-    case engine::KeyCode::Q: return "q";
+    case engine::KeyCode::Home: return "home";
+    case engine::KeyCode::End: return "end";
+    case engine::KeyCode::MediaPlayPause: return "media_playpause";
+    case engine::KeyCode::MediaNext: return "media_next";
+    case engine::KeyCode::MediaPrevious: return "media_previous";
     default: return "?";
   }
 }
@@ -26,34 +28,24 @@ const char* KeyName(engine::KeyCode key) {
 }  // namespace
 
 const std::vector<DesktopKeyBinding>& DesktopKeys::DefaultBindings() {
-  // The windowed layout's video component first, then the full-screen one's; only the active
-  // layout's buttons are shown, so one of them answers.
   static const std::vector<DesktopKeyBinding> bindings{
-      {engine::KeyCode::Space, {"UIVideoComponent.onPlay", "UIVideoComponentFull.onPlay"}},
-      {engine::KeyCode::LeftArrow, {"UIVideoComponent.OnBackward", "UIVideoComponentFull.OnBackward"}},
-      {engine::KeyCode::RightArrow, {"UIVideoComponent.OnForward", "UIVideoComponentFull.OnForward"}},
-      {engine::KeyCode::F, {"UIVideoComponent.onFullScreen", "UIVideoComponentFull.onFullScreen"}},
+      {engine::KeyCode::Space, Action::PlayPause},          {engine::KeyCode::MediaPlayPause, Action::PlayPause},
+      {engine::KeyCode::LeftArrow, Action::Backward},       {engine::KeyCode::RightArrow, Action::Forward},
+      {engine::KeyCode::F, Action::SwitchLayout},           {engine::KeyCode::Home, Action::ToStart},
+      {engine::KeyCode::End, Action::ToEnd},                {engine::KeyCode::MediaNext, Action::Next},
+      {engine::KeyCode::MediaPrevious, Action::Previous},
   };
   return bindings;
 }
 
 void DesktopKeys::Update() {
   for (const DesktopKeyBinding& binding : bindings) {
-    if (engine::Input::GetKeyDown(binding.key)) {
-      Press(binding);
+    if (!engine::Input::GetKeyDown(binding.key)) {
+      continue;
     }
-  }
-}
-
-void DesktopKeys::Press(const DesktopKeyBinding& binding) {
-  for (const std::string& handler : binding.handlers) {
-    auto button = ComponentFinder::FindButton(handler, std::nullopt);
-    if (button) {
-      engine::Log::Info(std::string("desktop key ") + KeyName(binding.key) + ": " + handler + " on '" +
-                        button.value()->sceneObject().name() + "'");
-      button.value()->onClick.Invoke();
-      return;
-    }
+    UXUI::PlayerControls* controls = UXUI::PlayerControls::Find();
+    auto done = controls ? controls->Perform(binding.action) : std::nullopt;
+    engine::Log::Info(std::string("desktop key ") + KeyName(binding.key) + ": " + (done ? *done : "ignored"));
   }
 }
 

@@ -1,31 +1,33 @@
 #pragma once
-// DesktopKeys: the keyboard of a desktop user, as presses of the player's own buttons. On a key
-// press it finds the first active, interactable button that is bound to one of the key's
-// handlers and that the pointer reaches at its centre (ComponentFinder::FindButton), and calls
-// that button's onClick: every handler bound to it runs, with the guards they apply, exactly as
-// when the button is clicked. A key whose buttons are all hidden, covered or switched off does
-// nothing.
+// DesktopKeys: the keyboard (and a remote's media keys) of a desktop user, as the player's own
+// operations. A key acts once, in the frame it goes down (a held key does not repeat), whether
+// the controls are shown or hidden: it runs the play scene's UXUI::PlayerControls operation,
+// which presses the active layout's button bound to it (so every handler of that button runs,
+// with its guards) and shows the controls as a tap would. Like a tap, a key does nothing while
+// the lock is on, the list is shown or the sibling-app offer is open.
 //
 // The default bindings (DefaultBindings) are data, in DesktopKeys.cpp:
-//   Space        play / pause (the visible one of the play and pause buttons)
-//   Left, Right  seek 10 seconds back / forward
-//   F            switch between the windowed and the full-screen layout
-// Escape is not here: Input already gives Escape and the back key as one key, which the
-// screens read themselves.
+//   Space, media play/pause    play / pause
+//   Left, Right                seek 10 seconds back / forward
+//   F                          switch between the windowed and the full-screen layout
+//   Home, End                  to the start / the end of the episode
+//   media next, media previous the next / the previous episode
+// Escape is not here: Input gives Escape and the back key as one key, which the background
+// (UXUI::VideoPlayerBackground) reads itself; it works with the lock on, as it must.
 //
 // One lives on an object that survives scene loads. Main thread only.
 
-#include <string>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Input.h"
+#include "screens/PlayerControls.h"
 
 namespace app {
 
 struct DesktopKeyBinding {
   engine::KeyCode key = engine::KeyCode::None;
-  std::vector<std::string> handlers;  // "Type.Handler", tried in order
+  UXUI::PlayerControls::Action action = UXUI::PlayerControls::Action::PlayPause;
 };
 
 class DesktopKeys : public engine::Behaviour {
@@ -37,9 +39,6 @@ class DesktopKeys : public engine::Behaviour {
  protected:
   void Update() override;
   double NextUpdateIn() const override { return kNoFrameNeeded; }  // keys come with input
-
- private:
-  void Press(const DesktopKeyBinding& binding);
 };
 
 }  // namespace app

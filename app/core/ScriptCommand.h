@@ -12,15 +12,16 @@
 namespace app {
 
 struct ScriptCommand {
-  enum class Kind { Wait, Frames, WaitFor, Click, Tap, Press, Drag, Release, Key, Screenshot, Quit };
+  enum class Kind { Wait, Frames, WaitFor, Click, Hold, Tap, Press, Drag, Release, Key, Screenshot, Quit };
 
   Kind kind = Kind::Quit;
   int line = 0;                                 // 1-based line of the script file
-  double seconds = 0;                           // wait: engine seconds; waitfor: the time limit
+  double seconds = 0;                           // wait: engine seconds; waitfor: the time limit;
+                                                // hold, key: engine seconds held (key: 0, one frame)
   int frames = 0;                               // frames
-  std::string text{};                           // waitfor: the text; click: "Type.Handler"; tap, press,
+  std::string text{};                           // waitfor: the text; click, hold: "Type.Handler"; tap, press,
                                                 // drag, release: the type; screenshot: the file
-  std::optional<std::string> argument{};        // click: the handler's text argument, when given
+  std::optional<std::string> argument{};        // click, hold: the handler's text argument, when given
   engine::Vector2 fraction{0.5f, 0.5f};         // tap, press, drag, release: the point as fractions of
                                                 // the component's rectangle, (0, 0) its bottom left
   engine::KeyCode key = engine::KeyCode::None;  // key

@@ -106,11 +106,12 @@ const std::map<std::string, Usage, std::less<>>& Commands() {
       {"frames", {Kind::Frames, "frames N"}},
       {"waitfor", {Kind::WaitFor, "waitfor TEXT [SECONDS]"}},
       {"click", {Kind::Click, "click Type.Handler or click Type.Handler(ARG)"}},
+      {"hold", {Kind::Hold, "hold Type.Handler[(ARG)] SECONDS"}},
       {"tap", {Kind::Tap, "tap Type [FX FY]"}},
       {"press", {Kind::Press, "press Type FX"}},
       {"drag", {Kind::Drag, "drag Type FX"}},
       {"release", {Kind::Release, "release Type FX"}},
-      {"key", {Kind::Key, "key NAME"}},
+      {"key", {Kind::Key, "key NAME [SECONDS]"}},
       {"screenshot", {Kind::Screenshot, "screenshot FILE"}},
       {"quit", {Kind::Quit, "quit"}},
   };
@@ -129,6 +130,7 @@ class LineParser {
       case Kind::Frames: return Frames();
       case Kind::WaitFor: return WaitFor();
       case Kind::Click: return Click();
+      case Kind::Hold: return Hold();
       case Kind::Tap: return Tap();
       case Kind::Press: return Pointer(false);
       case Kind::Drag:
@@ -216,11 +218,34 @@ class LineParser {
     return std::nullopt;
   }
 
-  std::optional<std::string> Click() {
-    if (_args.empty()) {
+  std::optional<std::string> Click() { return Handler(_args.size()); }
+
+  // hold: the handler as click takes it, then the seconds it is held.
+  std::optional<std::string> Hold() {
+    if (_args.size() < 2) {
+      return Bad(_args.empty() ? "the handler is missing" : "the seconds to hold are missing");
+    }
+    if (auto bad = HeldSeconds(_args.back())) {
+      return bad;
+    }
+    return Handler(_args.size() - 1);
+  }
+
+  std::optional<std::string> HeldSeconds(const Token& token) {
+    auto seconds = Number(token.text);
+    if (!seconds || *seconds < 0 || *seconds > kMaxSeconds) {
+      return Bad("\"" + token.text + "\" is not a number of seconds from 0 to " + std::to_string(int(kMaxSeconds)));
+    }
+    _command.seconds = *seconds;
+    return std::nullopt;
+  }
+
+  // "Type.Handler" or "Type.Handler(ARG)" from the first `count` fields.
+  std::optional<std::string> Handler(size_t count) {
+    if (count == 0) {
       return Bad("the handler is missing");
     }
-    std::string_view rest = _line.substr(_args[0].begin, _args.back().end - _args[0].begin);
+    std::string_view rest = _line.substr(_args[0].begin, _args[count - 1].end - _args[0].begin);
     size_t open = rest.find('(');
     std::string_view name = rest.substr(0, open);
     if (open != std::string_view::npos) {
@@ -280,8 +305,13 @@ class LineParser {
   }
 
   std::optional<std::string> Key() {
-    if (auto bad = Count(1)) {
-      return bad;
+    if (_args.empty() || _args.size() > 2) {
+      return Bad(_args.empty() ? "the key name is missing" : "too many arguments");
+    }
+    if (_args.size() == 2) {
+      if (auto bad = HeldSeconds(_args[1])) {
+        return bad;
+      }
     }
     _command.key = ScriptParser::KeyNamed(_args[0].text);
     if (_command.key == engine::KeyCode::None) {
@@ -344,6 +374,11 @@ engine::KeyCode ScriptParser::KeyNamed(std::string_view name) {
       {"f", engine::KeyCode::F},
       {"l", engine::KeyCode::L},
       {"q", engine::KeyCode::Q},
+      {"home", engine::KeyCode::Home},
+      {"end", engine::KeyCode::End},
+      {"media_playpause", engine::KeyCode::MediaPlayPause},
+      {"media_next", engine::KeyCode::MediaNext},
+      {"media_previous", engine::KeyCode::MediaPrevious},
   };
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });

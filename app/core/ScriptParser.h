@@ -9,13 +9,17 @@
 //                                 script started); fails after SECONDS (default 30)
 //   click Type.Handler            press and release at the centre of the active, interactable
 //   click Type.Handler(ARG)       button bound to that handler (with that text argument)
+//   hold Type.Handler[(ARG)] S    the same press, released after S seconds of engine time
 //   tap Type [FX FY]              press and release at a point of the first active component
-//                                 of that type (default its centre)
+//                                 of that type (default its centre); "tap Screen FX FY" at a
+//                                 point of the whole screen, whatever is there
 //   press Type FX                 pointer down / move / up at fraction FX of the component's
-//   drag Type FX                  width, at its vertical centre
-//   release Type FX
-//   key NAME                      pressed in one frame, released in the next: escape (also
-//                                 "back"), space, return, left, right, up, down, f, l, q
+//   drag Type FX                  width, at its vertical centre; Type may also be a button's
+//   release Type FX               Type.Handler (a press held across other commands)
+//   key NAME [SECONDS]            pressed in one frame, released in the next, or held SECONDS
+//                                 of engine time: escape (also "back"), space, return, left,
+//                                 right, up, down, f, l, q, home, end, media_playpause,
+//                                 media_next, media_previous
 //   screenshot FILE               the composed frame as a PNG (relative to the working folder)
 //   quit                          end the app with exit code 0
 //
@@ -53,8 +57,8 @@ class ScriptParser {
   static engine::Result<Script> Parse(std::string_view text);
   // Reads and parses a script file; "script FILE: cannot be read (...)" when it cannot be read.
   static engine::Result<Script> Load(const std::filesystem::path& file);
-  // The key of a key name (escape, back, space, return, enter, left, right, up, down, f, l, q),
-  // in any case; KeyCode::None when unknown.
+  // The key of a key name (the list above; also "enter" for return), in any case;
+  // KeyCode::None when unknown.
   static engine::KeyCode KeyNamed(std::string_view name);
 };
 

@@ -20,6 +20,7 @@ namespace {
 using Kind = ScriptCommand::Kind;
 constexpr double kTimeSlack = 1e-9;           // seconds; sums of 1 / fps steps are not exact
 constexpr const char* kOwnPrefix = "script";  // the runner's own log lines, which waitfor skips
+constexpr const char* kScreen = "Screen";     // tap's pseudo-type: the whole screen
 
 // Seconds as a script writes them: "0.2", "30".
 std::string SecondsText(double seconds) {
@@ -127,7 +128,8 @@ engine::Result<ScriptRunner::Progress> ScriptRunner::Begin(const ScriptCommand& 
       return command.frames <= 0 ? Progress::Done : Progress::Running;
     }
     case Kind::WaitFor: return BeginWaitFor(command);
-    case Kind::Click: return BeginClick(command);
+    case Kind::Click:
+    case Kind::Hold: return BeginClick(command);
     case Kind::Tap:
     case Kind::Press:
     case Kind::Drag:
@@ -183,11 +185,57 @@ engine::Result<ScriptRunner::Progress> ScriptRunner::BeginClick(const ScriptComm
   if (!button) {
     return engine::Failure{button.error()};
   }
-  return PressAndRelease(ComponentFinder::CentreOf(*button.value()));
+  engine::Vector2 centre = ComponentFinder::CentreOf(*button.value());
+  if (command.kind == Kind::Hold) {
+    engine::Input::PointerDown(centre);
+    _ongoing = HoldThenRelease(command.seconds, [centre] { engine::Input::PointerUp(centre); });
+    return Progress::Running;
+  }
+  return PressAndRelease(centre);
+}
+
+// Runs `release` in the first frame at least `seconds` of engine time after this one (the next
+// frame when that is 0), and is done in the frame after.
+ScriptRunner::Ongoing ScriptRunner::HoldThenRelease(double seconds, std::function<void()> release) {
+  double start = engine::Time::time();
+  auto released = std::make_shared<bool>(false);
+  return [start, seconds, released, release = std::move(release)]() -> engine::Result<Progress> {
+    if (*released) {
+      return Progress::Done;
+    }
+    if (engine::Time::time() - start + kTimeSlack < seconds) {
+      return Progress::Running;
+    }
+    release();
+    *released = true;
+    return Progress::Running;
+  };
+}
+
+// A component by type or, for press, drag and release, a button by its handler
+// ("BaseContentsUI.OnLock"), so that a press can be held across other commands.
+engine::Result<engine::Component*> ScriptRunner::FindPointerTarget(const ScriptCommand& command) {
+  auto component = ComponentFinder::FindActive(command.text);
+  if (component || command.kind == Kind::Tap) {
+    return component;
+  }
+  auto button = ComponentFinder::FindButton(command.text, std::nullopt);
+  if (!button) {
+    return engine::Failure{component.error() + "; " + button.error()};
+  }
+  return static_cast<engine::Component*>(button.value());
 }
 
 engine::Result<ScriptRunner::Progress> ScriptRunner::BeginPointer(const ScriptCommand& command) {
-  auto component = ComponentFinder::FindActive(command.text);
+  if (command.kind == Kind::Tap && command.text == kScreen) {
+    // Wherever the point is, as a finger that does not aim: no check of what it reaches.
+    engine::Vector2 point{command.fraction.x * float(engine::Screen::width()),
+                          command.fraction.y * float(engine::Screen::height())};
+    point.x = std::min(point.x, float(engine::Screen::width() - 1));
+    point.y = std::min(point.y, float(engine::Screen::height() - 1));
+    return PressAndRelease(point);
+  }
+  auto component = FindPointerTarget(command);
   if (!component) {
     return engine::Failure{component.error()};
   }
@@ -228,15 +276,7 @@ engine::Result<ScriptRunner::Progress> ScriptRunner::PressAndRelease(engine::Vec
 engine::Result<ScriptRunner::Progress> ScriptRunner::BeginKey(const ScriptCommand& command) {
   engine::KeyCode key = command.key;
   engine::Input::SetKey(key, true);
-  auto released = std::make_shared<bool>(false);
-  _ongoing = [key, released]() -> engine::Result<Progress> {
-    if (*released) {
-      return Progress::Done;
-    }
-    engine::Input::SetKey(key, false);
-    *released = true;
-    return Progress::Running;
-  };
+  _ongoing = HoldThenRelease(command.seconds, [key] { engine::Input::SetKey(key, false); });
   return Progress::Running;
 }
 

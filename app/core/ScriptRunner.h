@@ -9,6 +9,8 @@
 //                           log line comes; the next command runs in the frame that ends them
 //   click, tap, key         press in one frame, release in the next; the next command runs in
 //                           the frame after the release, so the effects of both are done
+//   hold, key SECONDS       press in one frame, release in the first frame SECONDS of engine
+//                           time later (held through the frames between), then as above
 //   press, drag, release    one pointer event; the next command runs in the next frame
 //   screenshot              at once: the scene as composed now (the state after the last frame)
 //   quit                    Runtime::Quit(0)
@@ -37,6 +39,7 @@
 #include "engine/core/Result.h"
 
 namespace engine {
+class Component;
 class EventSystem;
 class Graphics;
 class Runtime;
@@ -81,10 +84,12 @@ class ScriptRunner {
   engine::Result<Progress> BeginWaitFor(const ScriptCommand& command);
   engine::Result<Progress> BeginClick(const ScriptCommand& command);
   engine::Result<Progress> BeginPointer(const ScriptCommand& command);
+  static engine::Result<engine::Component*> FindPointerTarget(const ScriptCommand& command);
   engine::Result<Progress> BeginKey(const ScriptCommand& command);
   engine::Result<Progress> Screenshot(const ScriptCommand& command);
   // Down now, up in the next frame, the next command in the frame after.
   engine::Result<Progress> PressAndRelease(engine::Vector2 point);
+  static Ongoing HoldThenRelease(double seconds, std::function<void()> release);
   bool FindLogLine(const std::string& text);
   void Fail(int line, const std::string& message);
   void Finish(int exitCode, bool quit);

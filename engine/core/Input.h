@@ -24,6 +24,11 @@ enum class KeyCode {
   F,
   L,
   Q,
+  Home,
+  End,
+  MediaPlayPause,  // a keyboard's or remote's play/pause key
+  MediaNext,
+  MediaPrevious,
   Count
 };
 

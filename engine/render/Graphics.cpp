@@ -243,6 +243,7 @@ std::unique_ptr<Graphics> Graphics::Create(const Options& requested) {
   }
   if (!impl->backend) {
     impl->backend = MakeHeadless(options);
+    impl->backend->SetFullscreen(options.fullscreen);  // remembered, so the app sees what it asked for
   }
   return std::unique_ptr<Graphics>(new Graphics(std::move(impl)));
 }

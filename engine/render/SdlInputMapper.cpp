@@ -7,7 +7,12 @@ namespace engine {
 bool SdlInputMapper::Feed(const SDL_Event& event, const Geometry& geometry) {
   switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: Input::SetKey(KeyFor(event.key.keysym), event.type == SDL_KEYDOWN); return true;
+    case SDL_KEYUP:
+      // A held key sends repeated downs; it counts as pressed once, until it is released.
+      if (event.key.repeat == 0) {
+        Input::SetKey(KeyFor(event.key.keysym), event.type == SDL_KEYDOWN);
+      }
+      return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
@@ -63,6 +68,11 @@ KeyCode SdlInputMapper::KeyFor(const SDL_Keysym& key) {
     case SDL_SCANCODE_RIGHT: return KeyCode::RightArrow;
     case SDL_SCANCODE_UP: return KeyCode::UpArrow;
     case SDL_SCANCODE_DOWN: return KeyCode::DownArrow;
+    case SDL_SCANCODE_HOME: return KeyCode::Home;
+    case SDL_SCANCODE_END: return KeyCode::End;
+    case SDL_SCANCODE_AUDIOPLAY: return KeyCode::MediaPlayPause;  // play, pause and play/pause keys
+    case SDL_SCANCODE_AUDIONEXT: return KeyCode::MediaNext;
+    case SDL_SCANCODE_AUDIOPREV: return KeyCode::MediaPrevious;
     default: return KeyCode::None;
   }
 }

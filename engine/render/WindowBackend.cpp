@@ -82,6 +82,9 @@ Result<void> WindowBackend::MakeWindow(const Graphics::Options& options) {
   flags |= options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                              options.height, flags);
+  if (options.fullscreen) {
+    _windowedSize = {options.width, options.height};  // the size it gets when it leaves full screen
+  }
   if (!_window) {
     return Failure{std::string("could not open a window: ") + SDL_GetError()};
   }
@@ -253,14 +256,19 @@ int WindowBackend::windowHeight() const {
 
 void WindowBackend::SetFullscreen(bool fullscreen) {
   bool wasFullscreen = this->fullscreen();
-  if (fullscreen && !wasFullscreen) {
+  if (fullscreen == wasFullscreen) {
+    return;
+  }
+  if (fullscreen) {
     SDL_GetWindowSize(_window, &_windowedSize.x, &_windowedSize.y);
+    SDL_GetWindowPosition(_window, &_windowedPlace.x, &_windowedPlace.y);
   }
   if (SDL_SetWindowFullscreen(_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning(std::string("Graphics: could not change full screen: ") + SDL_GetError());
-  } else if (!fullscreen && wasFullscreen && _windowedSize.x > 0) {
-    // Without a window manager nobody else gives the window its size back.
+  } else if (!fullscreen && _windowedSize.x > 0) {
+    // Without a window manager nobody else gives the window its size and place back.
     SDL_SetWindowSize(_window, _windowedSize.x, _windowedSize.y);
+    SDL_SetWindowPosition(_window, _windowedPlace.x, _windowedPlace.y);
   }
   _surfaceStale = true;
 }

@@ -67,6 +67,7 @@ class WindowBackend final : public RenderBackend {
   bool _surfaceStale = false;       // software: the window surface was invalidated
   bool _remakeLogged = false;       // one log line while a renderer cannot be remade
   SDL_Point _windowedSize{0, 0};    // screen units, before going full screen
+  SDL_Point _windowedPlace{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};  // its top left, likewise
   std::string _gpuName;             // SDL driver and GL renderer, for the log
   std::unique_ptr<TextureCache> _textures;
 };

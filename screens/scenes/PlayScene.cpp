@@ -6,6 +6,7 @@
 #include "screens/BaseContentsUIFull.h"
 #include "screens/EpisodeHandOff.h"
 #include "screens/ModifyScreenRate.h"
+#include "screens/PlayerControls.h"
 #include "screens/UIVideoComponent.h"
 #include "screens/UIVideoComponentFull.h"
 #include "screens/UIVideoPlayerScroll.h"
@@ -37,6 +38,7 @@ struct Built {
   BaseContentsUIFull* overlayFull = nullptr;
   VideoPlayerBackground* background = nullptr;
   ModifyScreenRate* listScreen = nullptr;
+  PlayerControls* controls = nullptr;
 };
 
 // ---- the screens' fields ----
@@ -70,6 +72,16 @@ void SetOverlayFields(ContentsOverlay& overlay, const Built& built, const Player
   overlay.adText = *built.popups.offerText;
   overlay.DL_Popup = *built.popups.download;
   overlay.SelectListObj = *built.list.root;
+  for (engine::SceneObject* dot : own.unlockRing) {
+    overlay._unlockRing.emplace_back(*dot);
+  }
+  overlay._unlockHint = *own.unlockHint;
+  overlay._unlockHintText = *own.unlockHintText;
+}
+
+PlayerControls::Buttons ControlButtons(const PlayerLayout& layout) {
+  return {*layout.play, *layout.pause, *layout.backward, *layout.forward, *layout.previous, *layout.next,
+          *layout.layoutSwitch};
 }
 
 void SetLooks(BaseContentsUI& overlay, const PlayerLayout& windowed, SceneArt& art) {
@@ -111,6 +123,10 @@ void AddPlayerScreens(Built& built, SceneArt& art) {
   built.background->_udid = *built.popups.deviceId;
 
   built.player.seekBar->AddComponent<UIVideoPlayerScroll>()._image = *built.player.seekTrack;
+  built.controls = &built.player.root->AddComponent<PlayerControls>();
+  built.controls->windowed = ControlButtons(built.player.windowed);
+  built.controls->full = ControlButtons(built.player.full);
+  built.controls->pausedSign = built.player.pausedSign->sceneObject();
   auto& dock = built.player.root->AddComponent<SeekBarDock>();
   dock.bar = *built.player.seekBar;
   dock.windowedSlot = *built.player.windowed.seekSlot;
@@ -175,6 +191,8 @@ void BindPlayer(const Built& built) {
   Bind(built.player.channel, video, "UIVideoComponent.onChannelURL", [&video] { video.onChannelURL(); });
   Bind(built.player.store, video, "UIVideoComponent.onGooglePlayURL", [&video] { video.onGooglePlayURL(); });
   Bind(built.player.download, overlay, "BaseContentsUI.OnDLPopupIcon", [&overlay] { overlay.OnDLPopupIcon(); });
+  PlayerControls& controls = *built.controls;
+  Bind(built.player.pausedSign, controls, "PlayerControls.OnPausedSign", [&controls] { controls.OnPausedSign(); });
 }
 
 // The popups are shared by both layouts; their buttons call the windowed overlay's handlers,

@@ -1,5 +1,9 @@
 #include "screens/scenes/PlayerBuilder.h"
 
+#include <cmath>
+#include <numbers>
+#include <string>
+
 #include "engine/ui/RectTransform.h"
 #include "screens/scenes/CroppedFill.h"
 
@@ -15,6 +19,9 @@ constexpr float kBottomBandHeight = 240;
 // Centres across the screen of the transport row: previous, back 10 s, play, on 10 s, next.
 constexpr float kPreviousX = 600, kBackwardX = 760, kPlayX = 960, kForwardX = 1160, kNextX = 1320;
 constexpr float kLockX = 1660, kSwitchX = 1810;
+// The ring that fills round the lock while it is held: dots and their distance from its centre.
+constexpr int kUnlockDots = 16;
+constexpr float kUnlockRadius = 50;  // over the rim of the button's face: below it the screen ends
 // The seek row: the current time, the bar, the length. It sits right of centre: the talk bubble
 // of the download button takes the left end of the windowed bar.
 constexpr float kTimeX = 390, kSeekX = 1080, kTotalX = 1762;
@@ -53,6 +60,10 @@ void PlayerBuilder::BuildPicture(PlayerObjects& player) {
   player.tvTop = &_ui.Picture("TvMonitorTop", *player.root, Box::TopBand(540), "tv_frame_top").sceneObject();
   player.tvBottom = &_ui.Picture("TvMonitorBottom", *player.root, Box::BottomBand(540), "tv_frame_bottom").sceneObject();
   player.touch = &_ui.Fill("Touch", *player.root, Box::Fill(), engine::Color::Clear(), true).sceneObject();
+  // Over the touch surface, which would take its taps, and under both layouts' controls; the
+  // centre of the canvas is inside the picture in both layouts.
+  player.pausedSign = &_ui.ArtButton("PausedSign", *player.root, 960, 540, "paused_sign");
+  player.pausedSign->sceneObject().SetActive(false);
 }
 
 // ---- windowed ----
@@ -140,6 +151,24 @@ void PlayerBuilder::BuildLock(PlayerLayout& layout, engine::SceneObject& parent,
                               const std::string& suffix) {
   layout.lockPanel = &_ui.Rect("LockPanel" + suffix, parent, Box::BottomBand(height));
   layout.lock = &_ui.ArtButton("LockButton" + suffix, *layout.lockPanel, kLockX, rowY, "btn_lock_off");
+  for (int dot = 0; dot < kUnlockDots; ++dot) {
+    // Clockwise from the top (y grows downwards here).
+    double angle = -std::numbers::pi / 2 + 2 * std::numbers::pi * dot / kUnlockDots;
+    float x = kLockX + kUnlockRadius * static_cast<float>(std::cos(angle));
+    float y = rowY + kUnlockRadius * static_cast<float>(std::sin(angle));
+    engine::SceneObject& made =
+        _ui.PictureAt("UnlockDot" + suffix + std::to_string(dot), *layout.lockPanel, x, y, "unlock_dot").sceneObject();
+    made.SetActive(false);
+    layout.unlockRing.push_back(&made);
+  }
+  // Above the lock, clear of the ring.
+  engine::Image& hint =
+      _ui.Fill("UnlockHint" + suffix, *layout.lockPanel, Box::FromTopLeft(kLockX - 40, rowY - 130, {400, 64}),
+               palette::kCream, false);
+  layout.unlockHint = &hint.sceneObject();
+  layout.unlockHintText = &_ui.Label("UnlockHintText" + suffix, hint.sceneObject(), Box::Fill(), "",
+                                     TextStyle{.size = 36, .color = palette::kInk, .wrap = false});
+  layout.unlockHint->SetActive(false);
 }
 
 void PlayerBuilder::BuildSeekBar(PlayerObjects& player) {

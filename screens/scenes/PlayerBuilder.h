@@ -7,15 +7,18 @@
 //                           until the first video plays
 //   TvMonitorTop, -Bottom   the television frame around the windowed picture
 //   Touch                   the see-through surface that takes taps on the picture
+//   PausedSign              the large play button shown over a paused picture
 //   WindowedUI              the windowed layout: backdrop, top bar (back, title), control panel
 //                           (seek bar, times, transport, layout switch, small buttons with the
-//                           download button's talk bubble) and the lock panel
+//                           download button's talk bubble) and the lock panel (the lock, the
+//                           ring of dots that fills while it is held, the "hold" hint)
 //   FullUI                  the full-screen layout: see-through bands with the same controls
 //
 // Layout numbers are canvas units of the 1920 x 1080 reference, taken from the artwork's notes.
 // Main thread only.
 
 #include <string>
+#include <vector>
 
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
@@ -48,6 +51,9 @@ struct PlayerLayout {
   engine::Button* next = nullptr;
   engine::Button* layoutSwitch = nullptr;
   engine::Button* lock = nullptr;
+  std::vector<engine::SceneObject*> unlockRing;  // the ring's dots, clockwise from the top
+  engine::SceneObject* unlockHint = nullptr;
+  engine::Text* unlockHintText = nullptr;
 };
 
 struct PlayerObjects {
@@ -57,6 +63,7 @@ struct PlayerObjects {
   engine::SceneObject* tvTop = nullptr;
   engine::SceneObject* tvBottom = nullptr;
   engine::SceneObject* touch = nullptr;
+  engine::Button* pausedSign = nullptr;
   engine::SceneObject* blackBG = nullptr;
   PlayerLayout windowed;
   PlayerLayout full;

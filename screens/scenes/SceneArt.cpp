@@ -24,7 +24,7 @@ struct ArtEntry {
 // The pictures of assets/art (art.json), with the size each is rendered at.
 constexpr uint32_t kSky = 0x4DB6FFFF, kSun = 0xFFD43BFF, kCream = 0xFFF7E8FF, kOrange = 0xFF9F45FF;
 constexpr uint32_t kCoral = 0xFF6F6FFF, kMint = 0x43D19EFF, kGrape = 0xA98BFFFF, kPink = 0xFF8CC6FF;
-constexpr std::array<ArtEntry, 48> kArt{{
+constexpr std::array<ArtEntry, 50> kArt{{
     {"tv_frame", 1920, 1080, 0},
     {"tv_frame_top", 1920, 540, 0},
     {"tv_frame_bottom", 1920, 540, 0},
@@ -51,6 +51,8 @@ constexpr std::array<ArtEntry, 48> kArt{{
     {"btn_store", 128, 128, kMint},
     {"btn_download", 128, 128, kPink},
     {"talk_bubble", 220, 160, kCream},
+    {"paused_sign", 300, 300, kMint},
+    {"unlock_dot", 20, 20, kSun},
     {"btn_close", 120, 120, kCoral},
     {"btn_yes", 340, 140, kMint},
     {"btn_no", 340, 140, kCoral},

@@ -1,4 +1,4 @@
-// Automation scripts and desktop keys run in-process against a small scene of their own: a
+// Automation scripts run in-process against a small scene of their own: a
 // canvas with buttons bound by handler name (one button calls handlers of two objects), a
 // tappable pad and a seek bar, on a headless screen with a manual clock of 30 frames per second.
 
@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/core/DesktopKeys.h"
 #include "app/core/ScriptParser.h"
 #include "app/core/ScriptRunner.h"
 #include "engine/core/Input.h"
@@ -104,6 +103,7 @@ class Clock : public engine::Behaviour {
  public:
   int ticks = 0;
   std::vector<std::string> keys;
+  int heldFrames = 0;  // frames in which Escape was down
 
  protected:
   void Update() override {
@@ -116,6 +116,7 @@ class Clock : public engine::Behaviour {
     if (engine::Input::GetKeyUp(engine::KeyCode::Escape)) {
       keys.push_back("up@" + std::to_string(engine::Time::frameCount()));
     }
+    heldFrames += engine::Input::GetKey(engine::KeyCode::Escape) ? 1 : 0;
   }
 };
 
@@ -298,9 +299,19 @@ TEST_F(Scripts, TapPressDragAndReleaseGoThroughThePointer) {
   }
 }
 
-TEST_F(Scripts, KeyIsPressedInOneFrameAndReleasedInTheNext) {
-  EXPECT_EQ(RunScript("frames 2\nkey escape\nquit"), 0);
-  EXPECT_EQ(clock->keys, (Calls{"down@3", "up@4"}));
+TEST_F(Scripts, KeyIsPressedInOneFrameAndReleasedInTheNextOrHeldForItsSeconds) {
+  // At 30 fps: 0.2 s held is 6 frames of the key down and one down edge.
+  EXPECT_EQ(RunScript("frames 2\nkey escape\nkey escape 0.2\nquit"), 0);
+  EXPECT_EQ(clock->keys, (Calls{"down@3", "up@4", "down@5", "up@11"}));
+  EXPECT_EQ(clock->heldFrames, 7) << "frames 3 and 5..10";
+}
+
+TEST_F(Scripts, HoldPressesTheButtonForItsSecondsAndTapScreenPressesAnywhere) {
+  EXPECT_EQ(RunScript("hold Overlay.OnNextButton 0.5\ntap Screen 0.5 0.5\nquit"), 0);
+  // The release over the button clicked it; the screen's centre is the play button's, pressed
+  // without aiming.
+  EXPECT_EQ(overlay->calls, (Calls{"overlay.next", "overlay.play"}));
+  EXPECT_EQ(runtime.time().frameCount, 19u) << "down in frame 1, up in 16 (0.5 s on), the tap in 17 and 18, quit";
 }
 
 TEST_F(Scripts, WaitAndFramesCountEngineTime) {
@@ -385,20 +396,6 @@ TEST(ScriptFailures, EachNamesItsLineAndEndsTheRunWithCode2) {
       EXPECT_TRUE(world.overlay->calls.empty()) << "nothing after the failed line runs";
     }
   }
-}
-
-TEST_F(Scripts, DesktopKeysPressTheVisibleButtonOfTheirHandler) {
-  auto& keys = SceneObject::Create("keys").AddComponent<app::DesktopKeys>();
-  keys.bindings.push_back({engine::KeyCode::Return, {"Overlay.OnHidden", "Overlay.OnCovered", "Overlay.OnNextButton"}});
-  EXPECT_EQ(RunScript("key space\nkey space\nkey right\nkey return\nkey f\nquit"), 0);
-  // Space pressed the play button (both of its handlers), which showed the pause button, which
-  // the second Space pressed; Right found no seek button; Return skipped the hidden and the
-  // covered button and pressed "next", which runs the handlers of both objects; F found no
-  // layout button.
-  EXPECT_EQ(video->calls, (Calls{"video.play", "video.pause", "video.forward"}));
-  EXPECT_EQ(overlay->calls, (Calls{"overlay.play", "overlay.pause", "overlay.next"}));
-  EXPECT_TRUE(log.Contains("desktop key space: UIVideoComponent.onPlay on 'play'"));
-  EXPECT_TRUE(log.Contains("desktop key space: UIVideoComponent.onPlay on 'pause'"));
 }
 
 }  // namespace

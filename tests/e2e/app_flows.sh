@@ -12,6 +12,9 @@
 #   #! size WxH          the window size (default 640x360: small, so decoding stays cheap)
 #   #! reference WxH     first run the same script at this size into reference/ (for "fit")
 #   #! sibling           the sibling app is installed (a desktop entry of the user's)
+#   #! args ARGS         more command-line options for the app (e.g. --fullscreen)
+#
+# flows/monkey_locked.txt, random taps and keys with the lock on, is written by monkey.py.
 #
 # Every frame is drawn by its damage and again in full (TOVIK_DAMAGE_CHECK=1), and a flow in
 # which the two ever differ fails: damage tracking must never leave a stale pixel.
@@ -64,7 +67,8 @@ setting() {  # setting FLOW NAME: the value of the flow's "#! NAME VALUE" line
 
 # run_app FLOW DIR SIZE: one run of the flow's script in DIR (its working folder); the exit code.
 run_app() {
-  local flow=$1 dir=$2 size=$3
+  local flow=$1 dir=$2 size=$3 args
+  read -r -a args <<<"$(setting "$flow" args)"
   mkdir -p "$dir/xdg-data/applications" "$dir/xdg-config"
   if grep -qx '#! sibling' "$flow"; then
     printf '[Desktop Entry]\nType=Application\nName=Tovikmoor 14-26\nExec=true\n' \
@@ -74,7 +78,7 @@ run_app() {
   # only the flow decides whether the sibling app is installed.
   (cd "$dir" && OPENED_URLS="$dir/opened.txt" XDG_DATA_HOME="$dir/xdg-data" XDG_CONFIG_HOME="$dir/xdg-config" XDG_DATA_DIRS="$dir/none" \
     timeout 120 "$app" --headless --lockstep --size "$size" --config "$work/config.json" --data-dir "$dir/data" \
-    --resources "$work/resources" --log "$dir/app.log" --script "$flow" >"$dir/output.txt" 2>&1)
+    --resources "$work/resources" --log "$dir/app.log" --script "$flow" "${args[@]}" >"$dir/output.txt" 2>&1)
 }
 
 run_flow() {  # run_flow FLOW: runs it and its checks into WORK/NAME/; writes WORK/NAME.status

@@ -22,6 +22,7 @@ Checks are the comments of a flow script that begin with "#>", one per line, run
     count N TEXT                 exactly N log lines hold TEXT
     opened URL                   the app asked the system to open URL (the runner's stand-in
                                  for xdg-open writes each request to opened.txt)
+    noopened                     the app asked the system to open nothing
     size PNG WxH                 the picture's size in pixels
     varied PNG                   not blank: many colours and a spread of brightness
     clip PNG X Y N               the picture at X Y shows clip N
@@ -300,6 +301,11 @@ class Verifier:
         opened = self.work / "opened.txt"
         lines = opened.read_text().splitlines() if opened.exists() else []
         return None if url in lines else f"opened: {lines}"
+
+    def check_noopened(self):
+        opened = self.work / "opened.txt"
+        lines = opened.read_text().splitlines() if opened.exists() else []
+        return None if not lines else f"opened: {lines}"
 
     def check_size(self, name, size):
         picture = self.picture(name)

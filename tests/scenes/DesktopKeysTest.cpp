@@ -1,21 +1,25 @@
-// The desktop keys against the built play scene: every handler their table names is a button
-// that the scene binds and shows in one of the layouts, each key presses the shown layout's
-// button, and Escape reaches the back key's way to the list and the exit question.
+// The desktop keys against the built play scene: a key held for several frames acts once, on
+// the active layout's own buttons, whether the controls are shown or hidden, and shows them;
+// with the lock on every key but Escape is ignored, and the lock outlives the way back to the
+// list and the next choice.
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "SceneFixture.h"
-#include "app/core/ComponentFinder.h"
 #include "app/core/DesktopKeys.h"
+#include "engine/render/Graphics.h"
+#include "engine/ui/Text.h"
+#include "screens/BaseContentsUI.h"
 #include "screens/VideoPlayerBackground.h"
 #include "services/AdsControl.h"
 #include "video/VideoPlayerManager.h"
 
 namespace scenes_test {
 namespace {
+
+using engine::KeyCode;
 
 class DesktopKeysTest : public SceneTest {
  protected:
@@ -27,69 +31,92 @@ class DesktopKeysTest : public SceneTest {
     Load("PlayScene");
   }
 
-  // The table's handlers that a shown, reachable button of the scene is bound to now.
-  static std::set<std::string> HandlersFoundNow() {
-    std::set<std::string> found;
-    for (const app::DesktopKeyBinding& binding : app::DesktopKeys::DefaultBindings()) {
-      for (const std::string& handler : binding.handlers) {
-        if (app::ComponentFinder::FindButton(handler, std::nullopt)) {
-          found.insert(handler);
-        }
-      }
-    }
-    return found;
+  // A tap where nothing but the picture's touch surface is.
+  void TapPicture() {
+    engine::Vector2 at{200, 540};
+    Frame({Down(at), Up(at)});
   }
 
   static UXUI::VideoPlayerBackground& Background() {
     return *engine::FindObjectOfType<UXUI::VideoPlayerBackground>();
   }
-  static bool Playing() { return UXManager::VideoPlayerManager::Instance()->IsPlaying(); }
+  static UXManager::VideoPlayerManager& Player() { return *UXManager::VideoPlayerManager::Instance(); }
+  bool ListShown() { return UXUI::AdsControl::Instance()->bSelectListPopup; }
+  int LinesWith(const std::string& part) {
+    int count = 0;
+    for (const std::string& text : log.Texts()) {
+      count += text.find(part) != std::string::npos ? 1 : 0;
+    }
+    return count;
+  }
+
+  // Episode 5 (half a second long) playing, its controls shown.
+  void Pick() {
+    Click("ModifyScreenRate.OnListClick", "5");
+    ASSERT_TRUE(WaitUntilPlaying());
+  }
 };
 
-TEST_F(DesktopKeysTest, EveryHandlerOfTheTableIsABoundButtonInOneOfTheLayouts) {
-  Click("ModifyScreenRate.OnListClick", "5");
-  ASSERT_TRUE(WaitUntilPlaying());
-  std::set<std::string> found = HandlersFoundNow();
-  Click("UIVideoComponent.onFullScreen");
-  ASSERT_TRUE(Background().getFull());
-  found.merge(HandlersFoundNow());
+TEST_F(DesktopKeysTest, AHeldKeyActsOnceOnTheActiveLayoutWithTheControlsShownOrHidden) {
+  Pick();
+  TapPicture();
+  ASSERT_FALSE(Shown("ControlPanel")) << "a tap on shown controls hides them";
 
-  for (const app::DesktopKeyBinding& binding : app::DesktopKeys::DefaultBindings()) {
-    EXPECT_NE(binding.key, engine::KeyCode::Escape) << "Escape is the screens' back key";
-    for (const std::string& handler : binding.handlers) {
-      EXPECT_TRUE(found.contains(handler)) << handler << " is no shown button of the play scene";
-    }
-  }
+  HoldKey(KeyCode::Space);
+  EXPECT_TRUE(Player().IsPaused()) << "held six frames, Space paused once";
+  EXPECT_EQ(LinesWith("desktop key space"), 1);
+  EXPECT_TRUE(log.Contains("desktop key space: UIVideoComponent.onPlay on 'PauseButton'"));
+  EXPECT_TRUE(Shown("ControlPanel")) << "the key shows the controls as a tap would";
+  EXPECT_TRUE(Shown("PlayButton"));
+  EXPECT_TRUE(Shown("PausedSign"));
+
+  // F: the full-screen layout, and the window with it; its own play button shows the pause.
+  HoldKey(KeyCode::F);
+  EXPECT_TRUE(Background().getFull());
+  EXPECT_TRUE(engine::Graphics::Current()->fullscreen());
+  EXPECT_TRUE(Shown("PlayButtonFull"));
+  EXPECT_FALSE(Shown("PauseButtonFull"));
+  EXPECT_EQ(TextOf("TitleFull"), TextOf("Title"));
+
+  HoldKey(KeyCode::Home);
+  EXPECT_TRUE(log.Contains("desktop key home: seek to the start"));
+  HoldKey(KeyCode::MediaPlayPause);
+  EXPECT_TRUE(Player().IsPlaying());
+  EXPECT_TRUE(Shown("PauseButtonFull"));
+  EXPECT_FALSE(Shown("PausedSign"));
+
+  // End: the end of the episode, which hands over to the list; there the keys leave the list alone.
+  HoldKey(KeyCode::End);
+  ASSERT_TRUE(RunUntil([&] { return ListShown(); }));
+  HoldKey(KeyCode::Space);
+  EXPECT_TRUE(log.Contains("desktop key space: ignored"));
+  EXPECT_TRUE(Background().getFull()) << "the layout outlives the list";
 }
 
-TEST_F(DesktopKeysTest, EachKeyPressesTheShownLayoutsButtonAndEscapeIsTheBackKey) {
-  Click("ModifyScreenRate.OnListClick", "5");
-  ASSERT_TRUE(WaitUntilPlaying());
+TEST_F(DesktopKeysTest, WithTheLockOnOnlyEscapeActsAndTheLockOutlivesTheListAndTheNextChoice) {
+  Pick();
+  HoldKey(KeyCode::Space);
+  ASSERT_TRUE(Player().IsPaused());
+  Click("BaseContentsUI.OnLock");
+  ASSERT_TRUE(engine::FindObjectOfType<UXUI::BaseContentsUI>()->locked());
 
-  Key(engine::KeyCode::Space);
-  EXPECT_FALSE(Playing());
-  EXPECT_TRUE(Shown("PlayButton"));
-  Key(engine::KeyCode::F);
-  EXPECT_TRUE(Background().getFull());
-  // The full-screen layout's own button, its pause one (each layout keeps its buttons), which
-  // toggles the player back on.
-  Key(engine::KeyCode::Space);
-  EXPECT_TRUE(log.Contains("desktop key space: UIVideoComponentFull.onPlay on 'PauseButtonFull'"));
-  EXPECT_TRUE(Playing());
-  Key(engine::KeyCode::LeftArrow);
-  EXPECT_TRUE(log.Contains("desktop key left: UIVideoComponentFull.OnBackward on 'BackwardButtonFull'"));
-  Key(engine::KeyCode::F);
+  for (KeyCode key : {KeyCode::Space, KeyCode::MediaPlayPause, KeyCode::RightArrow, KeyCode::F, KeyCode::End,
+                      KeyCode::MediaNext}) {
+    HoldKey(key);
+  }
+  EXPECT_TRUE(Player().IsPaused());
   EXPECT_FALSE(Background().getFull());
+  EXPECT_FALSE(ListShown());
+  EXPECT_FALSE(Shown("ControlPanel"));
+  EXPECT_EQ(LinesWith(": ignored"), 6);
 
-  // Escape in the player: back to the list; on the list: the exit question, then closed again.
-  Key(engine::KeyCode::Escape);
-  EXPECT_TRUE(UXUI::AdsControl::Instance()->bSelectListPopup);
-  EXPECT_TRUE(Shown("SelectList"));
-  Key(engine::KeyCode::Escape);
-  EXPECT_TRUE(Background().getExitPopup());
-  Key(engine::KeyCode::Escape);
-  EXPECT_FALSE(Background().getExitPopup());
-  EXPECT_FALSE(log.ContainsPart("desktop key escape")) << "no button answers Escape";
+  HoldKey(KeyCode::Escape);
+  EXPECT_TRUE(ListShown()) << "the back key is the way out, lock or not";
+  Pick();
+  EXPECT_FALSE(Shown("ControlPanel")) << "the new choice keeps the lock";
+  EXPECT_FALSE(Shown("TopPanel"));
+  EXPECT_TRUE(Shown("LockPanel"));
+  EXPECT_TRUE(engine::FindObjectOfType<UXUI::BaseContentsUI>()->locked());
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "ScreenFixture.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/PointerEventData.h"
 #include "video/VideoPlayerController.h"
+#include "video/VideoPlayerManager.h"
 
 namespace screens_test {
 namespace {
@@ -50,6 +53,28 @@ TEST_F(OverlayTest, ControlsHideThreeSecondsAfterTheStartAndTapsShowAndHideThem)
   ExpectControls(false, "3.1 s after it");
 }
 
+TEST_F(OverlayTest, APausedEpisodeKeepsItsControlsUntilItPlaysAgain) {
+  BuildPlayScene();
+  list->OnListClick(3);
+  ASSERT_TRUE(WaitUntilPlaying());
+  video->onPlay(false);
+  overlay->onPlay(false);
+  ASSERT_TRUE(UXManager::VideoPlayerManager::Instance()->IsPaused());
+  Wait(5);
+  ExpectControls(true, "5 s into the pause");
+  TapBackground();
+  ExpectControls(true, "after a tap in the pause");
+  TapBackground();
+  ExpectControls(true, "after a second tap in the pause");
+
+  video->onPlay(true);
+  overlay->onPlay(true);
+  Wait(2.8);
+  ExpectControls(true, "2.8 s after play");
+  Wait(0.3);
+  ExpectControls(false, "3.1 s after play");
+}
+
 TEST_F(OverlayTest, TheLockKeepsOnlyTheLockPanelUntilItIsReleased) {
   BuildPlayScene();
   list->OnListClick(3);
@@ -57,6 +82,7 @@ TEST_F(OverlayTest, TheLockKeepsOnlyTheLockPanelUntilItIsReleased) {
 
   overlay->OnLock();
   EXPECT_TRUE(overlay->locked());
+  EXPECT_TRUE(overlayFull->locked());
   EXPECT_EQ(LockSprite(), "lock on");
   Frame();
   for (const char* name : {"Component", "Base", "BlackBG"}) {
@@ -72,8 +98,28 @@ TEST_F(OverlayTest, TheLockKeepsOnlyTheLockPanelUntilItIsReleased) {
   EXPECT_FALSE(Shown("Component"));
   EXPECT_FALSE(Shown("BlackBG"));
 
+  // A second tap only tells how: the lock goes off by a hold of 2 s, which a short one is not.
   overlay->OnLock();
+  EXPECT_TRUE(overlay->locked());
+  EXPECT_TRUE(log.Contains("lock: hold to unlock"));
+  auto& lockButton = *Obj("LockButton").GetComponent<engine::Button>();
+  engine::PointerEventData press;
+  lockButton.OnPointerDown(press);
+  Wait(1.2);
+  EXPECT_NEAR(overlay->unlockProgress(), 0.6, 0.06);
+  lockButton.OnPointerUp(press);
+  Frame();
+  EXPECT_TRUE(overlay->locked());
+  EXPECT_EQ(overlay->unlockProgress(), 0) << "a hold let go starts again from nothing";
+
+  lockButton.OnPointerDown(press);
+  Wait(2.1);
+  EXPECT_FALSE(overlay->locked());
+  EXPECT_FALSE(overlayFull->locked()) << "one lock for both layouts";
   EXPECT_EQ(LockSprite(), "lock off");
+  overlay->OnLock();  // the click of the hold's release
+  lockButton.OnPointerUp(press);
+  EXPECT_FALSE(overlay->locked()) << "the release that ends the hold does not lock again";
   Wait(2.8);
   ExpectControls(true, "after the release");
   Wait(0.3);

@@ -106,6 +106,15 @@ void AppFixture::Key(engine::KeyCode key) {
   }
 }
 
+void AppFixture::HoldKey(engine::KeyCode key, int frames) {
+  for (int frame = 0; frame <= frames; ++frame) {
+    engine::Input::BeginFrame();
+    engine::Input::SetKey(key, frame < frames);
+    _fed = true;
+    runtime.Step(kFrame);
+  }
+}
+
 bool AppFixture::RunUntil(const std::function<bool()>& done, double dt, std::chrono::milliseconds limit) {
   return testing_support::PumpUntil(runtime, done, [&] { Frame({}, dt); }, limit);
 }

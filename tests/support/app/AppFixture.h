@@ -60,6 +60,8 @@ class AppFixture : public ::testing::Test {
   void Frame(std::initializer_list<engine::PointerEvent> pointer = {}, double dt = kFrame);
   // `key` pressed in one frame and released in the next.
   void Key(engine::KeyCode key);
+  // `key` down for `frames` frames, then up in the next: a person's press, several frames long.
+  void HoldKey(engine::KeyCode key, int frames = 6);
   // The back key (Escape) pressed in one frame and released in the next.
   void BackKey() { Key(engine::KeyCode::Escape); }
   // Frames until `done` holds, waiting briefly for the decoder threads between them (woken at
