@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/TypeName.h"
 #include "engine/media/VideoClip.h"
 #include "engine/render/Material.h"
@@ -16,6 +17,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/ui/RawImage.h"
 #include "foundation/UXFunction.h"
+#include "video/VideoPlayerController.h"
 
 namespace UXManager {
 
@@ -382,6 +384,16 @@ std::function<void()>& VideoPlayerManager::EndOfEpisodeHandler() {
   static std::function<void()> handler;
   return handler;
 }
+
+namespace {
+// The screens install the hand-off and the controller keeps the episode number for one run:
+// every runtime starts and ends without them.
+void ResetWithEachRuntime() {
+  VideoPlayerManager::SetEndOfEpisodeHandler(nullptr);
+  VideoPlayerController::_curVideoNumber = 0;
+}
+[[maybe_unused]] const bool kResetRegistered = (engine::Runtime::AddProcessReset(ResetWithEachRuntime), true);
+}  // namespace
 
 void VideoPlayerManager::SetEndOfEpisodeHandler(std::function<void()> handler) {
   EndOfEpisodeHandler() = std::move(handler);

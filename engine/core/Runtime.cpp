@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -22,7 +24,21 @@ std::string SecondsText(Runtime::Clock::duration duration) {
   std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double>(duration).count());
   return text;
 }
+
+std::vector<std::function<void()>>& ProcessResets() {
+  static std::vector<std::function<void()>> resets;  // made on first use: static initialisers add to it
+  return resets;
+}
+
+void ResetProcessState() {
+  for (const auto& reset : ProcessResets()) {
+    reset();
+  }
+}
+
 }  // namespace
+
+void Runtime::AddProcessReset(std::function<void()> reset) { ProcessResets().push_back(std::move(reset)); }
 
 Runtime::Runtime() : Runtime(Options{}) {}
 
@@ -32,6 +48,7 @@ Runtime::Runtime(Options options) : _options(options), _mainThread(std::this_thr
     std::abort();
   }
   current = this;
+  ResetProcessState();
   Input::Reset();
   _startTime = Clock::now();
   _world = std::make_unique<World>();
@@ -50,6 +67,7 @@ Runtime::~Runtime() {
   _scenes.reset();
   _routines.reset();
   _world.reset();
+  ResetProcessState();
   current = nullptr;
 }
 

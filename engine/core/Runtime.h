@@ -60,6 +60,13 @@ class Runtime {
   static Runtime& Current();
   static Runtime* TryCurrent();
 
+  // Process-wide state outside any runtime (a module's static flag, counter or handler) is
+  // registered here with how to put it back to its start value; every Runtime does that when it
+  // is made and when it ends, so one run, or one failing test, cannot leave it to the next.
+  // Register from a static initialiser of the module's own .cpp (it runs before main) or on the
+  // main thread with no runtime alive.
+  static void AddProcessReset(std::function<void()> reset);
+
   // Main thread only: the frame.
   void RunFrame();
   // Main thread only, manual clock: advances the clock by `dt` seconds and runs one frame.

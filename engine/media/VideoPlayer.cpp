@@ -362,6 +362,12 @@ double VideoPlayer::NextUpdateIn() const {
 namespace {
 bool pacedByEngineClock = false;  // main thread only
 int silentPreparations = 0;       // players preparing without sound; main thread only
+// Every runtime starts and ends with both at their start values (no runtime, no players).
+void ResetWithEachRuntime() {
+  pacedByEngineClock = false;
+  silentPreparations = 0;
+}
+[[maybe_unused]] const bool kResetRegistered = (Runtime::AddProcessReset(ResetWithEachRuntime), true);
 }  // namespace
 
 void VideoPlayer::SetPaceByEngineClock(bool on) { pacedByEngineClock = on; }

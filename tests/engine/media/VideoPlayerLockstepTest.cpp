@@ -12,6 +12,7 @@
 
 #include "MediaTestSupport.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 
 namespace media_test {
@@ -122,6 +123,19 @@ TEST_F(LockstepHoldTest, OnlySilentPlayersPreparingCount) {
   withSound.Prepare();
   EXPECT_TRUE(VideoPlayer::AnyPacedPlayerPreparing());
   VideoPlayer::SetPaceByEngineClock(false);
+}
+
+// The pacing flag is process-wide; a run, or a test that fails before it switches the flag off,
+// must not leave it to the next runtime.
+TEST(ProcessStateTest, EachRuntimeStartsAndEndsWithThePacingFlagOff) {
+  VideoPlayer::SetPaceByEngineClock(true);
+  {
+    engine::Runtime runtime{engine::Runtime::Options{.manualClock = true}};
+    EXPECT_FALSE(VideoPlayer::paceByEngineClock()) << "a new runtime starts unpaced";
+    VideoPlayer::SetPaceByEngineClock(true);
+    EXPECT_TRUE(VideoPlayer::paceByEngineClock());
+  }
+  EXPECT_FALSE(VideoPlayer::paceByEngineClock()) << "and leaves nothing behind";
 }
 
 }  // namespace
