@@ -9,8 +9,8 @@
 //
 // This is the queue for code above the engine (a file task's result in the contents player);
 // engine code posts to the engine's event queue instead (engine/core/EventQueue.h says which
-// to use when). Add does not wake a sleeping main loop: the loop runs a frame at least once per
-// frame period, so an action waits at most that long.
+// to use when). Add wakes a sleeping main loop through the engine's queue; the action itself
+// runs in that frame's Update (step 3).
 
 #include <deque>
 #include <memory>

@@ -8,8 +8,8 @@
 //     once. Use poster() when the queue may be gone by the time the worker finishes.
 //   - Code above the engine (foundation/, video/, services/, screens/) that hands the result of
 //     a thread-pool task to the main thread uses UXUtil::MainThreadInvoke
-//     (foundation/MainThreadInvoke.h), the app's named queue, run by its component's Update in
-//     step 3, at most one frame period later.
+//     (foundation/MainThreadInvoke.h), the app's named queue: its Add wakes the loop, and its
+//     component's Update runs the action in step 3 of that frame.
 //   The ad SDK's closed event is the one notification that runs on its own thread instead
 //   (engine/ads/AdEvent.h); nothing else calls main-thread code from another thread.
 
