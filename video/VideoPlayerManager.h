@@ -200,7 +200,7 @@ class VideoPlayerManager : public UXCommon::SingletonSceneObject<VideoPlayerMana
                         const std::shared_ptr<engine::RenderTexture>& renderTexture);
   void DestroyRenderTexture();
   void SeekToFrame(float frame);
-  // The snapshot notification: `call` for every live observer registered now.
+  // `call` for every live observer, in registration order (the rules at the top).
   void Notify(const std::function<void(Observer&)>& call);
 
   void VideoPlayerPrepared(engine::VideoPlayer& videoPlayer);
