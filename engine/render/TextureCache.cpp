@@ -63,7 +63,7 @@ TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& tex
     ApplyFilter(entry, texture->filterMode);
   }
   LendYuvStream(entry, *texture);
-  bool measured = !entry.opaque && !entry.coverage.kinds.empty();
+  bool measured = _software && !entry.opaque && !entry.coverage.kinds.empty();
   return {entry.device, entry.opaque, measured ? &entry.coverage : nullptr};
 }
 
@@ -230,7 +230,7 @@ bool TextureCache::Upload(Entry& entry, const Texture& texture) {
     return false;
   }
   entry.opaque = texture.knownOpaque() || AllOpaque(texture.pixels());
-  entry.coverage = entry.opaque ? Coverage{}
+  entry.coverage = entry.opaque || !_software ? Coverage{}
                                 : Coverage::Of(texture.pixels().data(), texture.width() * Texture::kBytesPerPixel,
                                                texture.width(), texture.height());
   return true;

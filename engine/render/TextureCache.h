@@ -65,7 +65,8 @@ class TextureCache {
   struct Device {
     SDL_Texture* texture = nullptr;
     bool opaque = false;  // every pixel's alpha is 255: it may be drawn without blending
-    const Coverage* coverage = nullptr;  // of a texture that is not opaque; nullptr when unknown
+    // Of a texture that is not opaque, on a software renderer; nullptr when unknown.
+    const Coverage* coverage = nullptr;
   };
 
   // The device texture showing `texture`'s current pixels and filter mode, uploading it when
