@@ -311,7 +311,7 @@ bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const 
   SDL_SetTextureAlphaMod(drawn.texture, color.a);
   bool unscaled = copy->source.w == int(destination.w) && copy->source.h == int(destination.h);
   if (!plain && upright && unscaled && drawn.coverage) {
-    CopyShownTiles(renderer, drawn.texture, copy->source, destination, *drawn.coverage, key.clip);
+    CopyShownTiles(renderer, drawn.texture, copy->source, destination, *drawn.coverage, key.clip, color.a == 255);
     return true;
   }
   LogRefusal(SDL_RenderCopyExF(renderer, drawn.texture, &copy->source, &destination, copy->placement.degrees, nullptr,
@@ -320,11 +320,13 @@ bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const 
 }
 
 // An unscaled blit gives each pixel the same value whichever piece of it is copied, so the
-// pieces together draw what the whole copy draws.
+// pieces together draw what the whole copy draws. Opaque tiles of a copy at full alpha are
+// copied without blending: blending an opaque pixel gives the pixel itself.
 void CommandDrawer::CopyShownTiles(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& source,
                                    const SDL_FRect& destination, const TextureCache::Coverage& coverage,
-                                   const std::optional<SDL_Rect>& clip) {
-  constexpr int kTile = TextureCache::Coverage::kTile;
+                                   const std::optional<SDL_Rect>& clip, bool fullAlpha) {
+  using Coverage = TextureCache::Coverage;
+  constexpr int kTile = Coverage::kTile;
   int offsetX = int(destination.x) - source.x, offsetY = int(destination.y) - source.y;  // texel to pixel
   int top = source.y, bottom = source.y + source.h;
   int left = source.x, right = source.x + source.w;
@@ -334,16 +336,29 @@ void CommandDrawer::CopyShownTiles(SDL_Renderer* renderer, SDL_Texture* texture,
     left = std::max(left, clip->x - offsetX);
     right = std::min(right, clip->x + clip->w - offsetX);
   }
+  auto kindAt = [&](int column, int row) {
+    if (row >= coverage.rows || column >= coverage.columns) {
+      return Coverage::kTransparent;
+    }
+    Coverage::Kind kind = coverage.At(column, row);
+    return kind == Coverage::kOpaque && !fullAlpha ? Coverage::kMixed : kind;
+  };
+  SDL_BlendMode current = SDL_BLENDMODE_BLEND;
   for (int y = top; y < bottom;) {
     int row = y / kTile, rowEnd = std::min(bottom, (row + 1) * kTile);
     for (int column = left / kTile; column * kTile < right;) {
-      if (row >= coverage.rows || column >= coverage.columns || !coverage.Visible(column, row)) {
+      Coverage::Kind kind = kindAt(column, row);
+      int first = column;
+      while (column * kTile < right && kindAt(column, row) == kind) {
         ++column;
+      }
+      if (kind == Coverage::kTransparent) {
         continue;
       }
-      int first = column;
-      while (column * kTile < right && column < coverage.columns && coverage.Visible(column, row)) {
-        ++column;
+      SDL_BlendMode blend = kind == Coverage::kOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+      if (blend != current) {
+        SDL_SetTextureBlendMode(texture, blend);
+        current = blend;
       }
       int x0 = std::max(left, first * kTile), x1 = std::min(right, column * kTile);
       SDL_Rect piece{x0, y, x1 - x0, rowEnd - y};
@@ -352,6 +367,7 @@ void CommandDrawer::CopyShownTiles(SDL_Renderer* renderer, SDL_Texture* texture,
     }
     y = rowEnd;
   }
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
 }
 
 void CommandDrawer::Append(const DrawCommand& command, int outputHeight) {

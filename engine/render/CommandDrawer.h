@@ -6,7 +6,12 @@
 // Each quad takes the cheapest path that draws it exactly:
 //  - an unrotated quad of one colour without a texture is a filled rectangle;
 //  - a textured rectangle of one colour, upright or turned, is a copy of a texture rectangle (on
-//    the software renderer a plain or scaled blit, or SDL's surface rotation). SDL 2.26's software
+//    the software renderer a plain or scaled blit, or SDL's surface rotation). An upright copy
+//    covers whole pixels, each edge rounded to the nearest; one texel more than its place is
+//    left out rather than scaled (video pictures converted at even sides). On the software
+//    renderer a scaled upright copy is a plain copy of the texture scaled once to its place
+//    (TextureCache::Scaled), and a blended one leaves out the texture's fully transparent tiles
+//    (TextureCache::Coverage): the TV frame over a playing picture costs its border only. SDL 2.26's software
 //    geometry path maps uv 0..1 onto texel centres 0..size-1 from whole-texel corners, which
 //    shows on small textures, and its detection of upright quads loses quarter turns;
 //  - anything else (per-corner colours, shapes that are not rectangles, untextured turned quads)
@@ -92,11 +97,11 @@ class CommandDrawer {
   bool DrawFill(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, int outputHeight);
   bool DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command, const BatchKey& key,
                 const TextureCache::Device& device, int outputHeight);
-  // A blended upright copy of `source` at its own size to `destination`, in pieces: the rows
-  // of tiles that show (coverage), within `clip`.
+  // A blended upright copy of `source` at its own size to `destination`, in pieces: the tiles
+  // that show (coverage), within `clip`; opaque ones plainly when the copy's alpha is full.
   void CopyShownTiles(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& source,
                       const SDL_FRect& destination, const TextureCache::Coverage& coverage,
-                      const std::optional<SDL_Rect>& clip);
+                      const std::optional<SDL_Rect>& clip, bool fullAlpha);
   void Append(const DrawCommand& command, int outputHeight);
   void Flush(SDL_Renderer* renderer);
   static void SetClip(SDL_Renderer* renderer, const std::optional<SDL_Rect>& clip);

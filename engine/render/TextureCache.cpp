@@ -63,7 +63,7 @@ TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& tex
     ApplyFilter(entry, texture->filterMode);
   }
   LendYuvStream(entry, *texture);
-  bool measured = !entry.opaque && !entry.coverage.visible.empty();
+  bool measured = _software && !entry.opaque && !entry.coverage.kinds.empty();
   return {entry.device, entry.opaque, measured ? &entry.coverage : nullptr};
 }
 
@@ -84,19 +84,27 @@ TextureCache::Coverage TextureCache::Coverage::Of(const uint8_t* rgba, int pitch
   Coverage coverage;
   coverage.columns = (width + kTile - 1) / kTile;
   coverage.rows = (height + kTile - 1) / kTile;
-  coverage.visible.assign(static_cast<size_t>(coverage.columns) * coverage.rows, 0);
+  // Per tile: the OR and the AND of its alphas.
+  std::vector<uint8_t> any(static_cast<size_t>(coverage.columns) * coverage.rows, 0);
+  std::vector<uint8_t> all(any.size(), 255);
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = rgba + static_cast<ptrdiff_t>(y) * pitch;
-    uint8_t* tiles = coverage.visible.data() + static_cast<ptrdiff_t>(y / kTile) * coverage.columns;
+    size_t first = static_cast<size_t>(y / kTile) * coverage.columns;
     for (int x = 0; x < width; ++x) {
-      tiles[x / kTile] |= row[x * Texture::kBytesPerPixel + 3] != 0 ? 1 : 0;
+      uint8_t alpha = row[x * Texture::kBytesPerPixel + 3];
+      any[first + x / kTile] |= alpha;
+      all[first + x / kTile] &= alpha;
     }
+  }
+  coverage.kinds.resize(any.size());
+  for (size_t i = 0; i < any.size(); ++i) {
+    coverage.kinds[i] = all[i] == 255 ? kOpaque : any[i] != 0 ? kMixed : kTransparent;
   }
   return coverage;
 }
 
 TextureCache::Device TextureCache::Of(const ScaledCopy& copy) {
-  return {copy.texture, copy.opaque, copy.opaque || copy.coverage.visible.empty() ? nullptr : &copy.coverage};
+  return {copy.texture, copy.opaque, copy.opaque || copy.coverage.kinds.empty() ? nullptr : &copy.coverage};
 }
 
 TextureCache::Device TextureCache::Scaled(const std::shared_ptr<const Texture>& texture, const Device& device,
@@ -222,7 +230,7 @@ bool TextureCache::Upload(Entry& entry, const Texture& texture) {
     return false;
   }
   entry.opaque = texture.knownOpaque() || AllOpaque(texture.pixels());
-  entry.coverage = entry.opaque ? Coverage{}
+  entry.coverage = entry.opaque || !_software ? Coverage{}
                                 : Coverage::Of(texture.pixels().data(), texture.width() * Texture::kBytesPerPixel,
                                                texture.width(), texture.height());
   return true;

@@ -15,6 +15,10 @@
 // own size, and the cache draws that device texture while it shows the texture's version; a
 // picture written to memory is uploaded to the RGBA one as usual.
 //
+// On SDL's software renderer it also keeps scaled copies of textures drawn at another size
+// (Scaled), so that each is scaled once rather than every frame, and knows which tiles of a
+// texture that is not opaque show at all (Coverage).
+//
 // Main thread only.
 
 #include <cstddef>
@@ -44,14 +48,16 @@ class TextureCache {
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
 
-  // Which square tiles of a device texture hold a pixel that is not fully transparent: a
-  // blended copy may leave out the others, where blending would keep every pixel as it was.
+  // Which square tiles of a device texture are fully transparent, fully opaque or neither: a
+  // blended copy may leave out the transparent ones, where blending would keep every pixel as
+  // it was, and copy the opaque ones plainly, which gives the pixels blending gives.
   struct Coverage {
     static constexpr int kTile = 32;  // pixels
+    enum Kind : uint8_t { kTransparent = 0, kMixed = 1, kOpaque = 2 };
     int columns = 0;
     int rows = 0;
-    std::vector<uint8_t> visible;  // row by row from the top, 1 where a tile shows
-    bool Visible(int column, int row) const { return visible[static_cast<size_t>(row * columns + column)] != 0; }
+    std::vector<uint8_t> kinds;  // row by row from the top
+    Kind At(int column, int row) const { return Kind(kinds[static_cast<size_t>(row * columns + column)]); }
     // From RGBA pixels (alpha the fourth byte), rows `pitch` bytes apart.
     static Coverage Of(const uint8_t* rgba, int pitch, int width, int height);
   };
@@ -59,7 +65,8 @@ class TextureCache {
   struct Device {
     SDL_Texture* texture = nullptr;
     bool opaque = false;  // every pixel's alpha is 255: it may be drawn without blending
-    const Coverage* coverage = nullptr;  // of a texture that is not opaque; nullptr when unknown
+    // Of a texture that is not opaque, on a software renderer; nullptr when unknown.
+    const Coverage* coverage = nullptr;
   };
 
   // The device texture showing `texture`'s current pixels and filter mode, uploading it when
