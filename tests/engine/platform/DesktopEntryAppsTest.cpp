@@ -3,6 +3,7 @@
 // and launching through a real script that records the argument vector it was given.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -110,6 +111,50 @@ TEST_F(DesktopEntryAppsTest, TheFirstFolderWithTheEntryWinsAndDefaultsApply) {
   EXPECT_EQ(apps.ApplicationFolders(), (std::vector<fs::path>{dir / "user/.local/share/applications",
                                                               "/usr/local/share/applications",
                                                               "/usr/share/applications"}));
+}
+
+TEST_F(DesktopEntryAppsTest, AnEntryWhoseTryExecProgramIsMissingIsNotInstalled) {
+  fs::create_directories(dir / "bin");
+  std::ofstream(dir / "bin/present") << "#!/bin/sh\n";
+  fs::permissions(dir / "bin/present", fs::perms::owner_all);
+  std::ofstream(dir / "bin/not-executable") << "#!/bin/sh\n";
+  fs::create_directories(dir / "bin/folder");
+  environment["PATH"] = "relative:" + (dir / "bin").string();
+  const std::pair<std::string, bool> cases[] = {
+      {"present", true},
+      {(dir / "bin/present").string(), true},
+      {"missing", false},
+      {(dir / "bin/missing").string(), false},
+      {"not-executable", false},
+      {"folder", false},
+      {"bin/present", false},  // relative to the working folder: never looked up
+  };
+  for (const auto& [program, installed] : cases) {
+    Launcher(userApps, "com.example.try", "TryExec=" + program);
+    EXPECT_EQ(apps.IsInstalled("com.example.try"), installed) << program;
+  }
+  environment.erase("PATH");  // the default PATH has /bin/sh
+  Launcher(userApps, "com.example.try", "TryExec=sh");
+  EXPECT_TRUE(apps.IsInstalled("com.example.try"));
+}
+
+TEST_F(DesktopEntryAppsTest, AnEntryThatIsNotASmallRegularFileIsLoggedAndNotInstalled) {
+  ASSERT_EQ(mkfifo((userApps / "com.example.fifo.desktop").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", userApps / "com.example.zero.desktop");
+  Launcher(userApps, "com.example.sparse");
+  fs::resize_file(userApps / "com.example.sparse.desktop", 2ull << 30);
+  Launcher(systemApps, "com.example.fifo");  // masked by the user's entry, as any first file masks
+  const std::pair<const char*, const char*> cases[] = {
+      {"com.example.fifo", "it is a FIFO, not a regular file"},
+      {"com.example.zero", "it is a character device, not a regular file"},
+      {"com.example.sparse", "it holds 2 GiB, more than the 1 MiB a desktop entry may hold"},
+  };
+  for (const auto& [id, reason] : cases) {
+    EXPECT_FALSE(apps.IsInstalled(id)) << id;
+    EXPECT_TRUE(log.ContainsPart("installed apps: cannot read " + (userApps / (std::string(id) + ".desktop")).string() +
+                                 ": " + reason))
+        << id;
+  }
 }
 
 TEST_F(DesktopEntryAppsTest, PackageIdsThatAreNotPlainNeverReachAPath) {
