@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/PlayMode.h"
+#include "app/ProcessSetup.h"
 #include "app/core/AppOptions.h"
 #include "app/core/DesktopKeys.h"
 #include "app/core/ScriptParser.h"
@@ -18,6 +19,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Config.h"
+#include "engine/data/EngineConfigKeys.h"
 #include "engine/data/PlayerPrefs.h"
 #include "engine/data/Resources.h"
 #include "engine/ads/MobileAds.h"
@@ -41,16 +43,6 @@ constexpr const char* kFirstScene = "LogoScene_1";
 constexpr const char* kEmptyScene = "EmptyScene";
 const engine::Color kClearColor = engine::Color::Black();  // the letterbox bars
 
-// $XDG_<name>_HOME, or ~/<fallback> when it is unset or not absolute.
-std::filesystem::path XdgHome(const char* variable, const char* fallback) {
-  const char* value = std::getenv(variable);
-  if (value && *value && std::filesystem::path(value).is_absolute()) {
-    return value;
-  }
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home && *home ? home : "/tmp") / fallback;
-}
-
 bool LoadConfigFile(const AppOptions& options);
 
 // Defines every key, loads the configuration file and checks the values.
@@ -61,7 +53,8 @@ bool LoadConfig(const AppOptions& options) {
   if (!LoadConfigFile(options)) {
     return false;
   }
-  for (auto valid : {Nevo::ValidateServiceConfig(config), UXUI::ValidateAdsConfig(config)}) {
+  for (auto valid : {engine::ValidateEngineConfig(config), Nevo::ValidateServiceConfig(config),
+                     UXUI::ValidateAdsConfig(config)}) {
     if (!valid) {
       engine::Log::Error(valid.error());
       return false;
@@ -74,7 +67,12 @@ bool LoadConfig(const AppOptions& options) {
 bool LoadConfigFile(const AppOptions& options) {
   std::filesystem::path file = options.configFile;
   if (file.empty()) {
-    file = XdgHome("XDG_CONFIG_HOME", ".config") / kAppFolder / "config.json";
+    auto home = app::XdgHome("XDG_CONFIG_HOME", ".config");
+    if (!home) {
+      engine::Log::Error(home.error());
+      return false;
+    }
+    file = home.value() / kAppFolder / "config.json";
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
       return true;
@@ -104,10 +102,23 @@ bool LoadScript(const AppOptions& options, std::optional<app::Script>& script) {
   return true;
 }
 
-void OpenData(const AppOptions& options) {
-  std::filesystem::path dataDir = options.dataDir.empty() ? XdgHome("XDG_DATA_HOME", ".local/share") / kAppFolder
-                                                          : std::filesystem::path(options.dataDir);
+// The data folder (made private when the app makes it) and the preferences in it; false after
+// logging why when there is no folder to use.
+bool OpenData(const AppOptions& options) {
+  std::filesystem::path dataDir = options.dataDir;
+  if (dataDir.empty()) {
+    auto home = app::XdgHome("XDG_DATA_HOME", ".local/share");
+    if (!home) {
+      engine::Log::Error(home.error());
+      return false;
+    }
+    dataDir = home.value() / kAppFolder;
+  }
+  if (auto made = app::CreatePrivateFolders(dataDir); !made) {
+    engine::Log::Warning("preferences: " + made.error());  // the store then lives in memory
+  }
   engine::PlayerPrefs::Open(dataDir / "prefs.json");
+  return true;
 }
 
 void SetResources(const AppOptions& options) {
@@ -195,6 +206,7 @@ int RunEngine(const AppOptions& options, std::optional<app::Script> script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::PrepareProcess();  // before anything is opened or written
   AppOptions::Parsed parsed = AppOptions::Parse(argc, argv);
   if (parsed.exitCode) {
     return *parsed.exitCode;
@@ -204,11 +216,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::optional<app::Script> script;
-  if (!LoadConfig(options) || !LoadScript(options, script)) {
+  if (!LoadConfig(options) || !LoadScript(options, script) || !OpenData(options)) {
     engine::Log::Flush();
     return 2;
   }
-  OpenData(options);
   SetResources(options);
   engine::RegisterMediaLoaders();
   UXManager::RegisterVideoTemplates();
