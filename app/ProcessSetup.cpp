@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -66,8 +67,11 @@ engine::Result<std::filesystem::path> HomeFolder() {
                            " has no home in the passwd database; set HOME (or XDG_CONFIG_HOME and "
                            "XDG_DATA_HOME, or --config and --data-dir)"};
   }
-  engine::Log::Info("home: " + fromPasswd.string() + " (from the passwd database; HOME is " +
-                    (home ? "not an absolute path" : "unset") + ")");
+  static bool told = false;  // the config and the data folder both ask
+  if (!std::exchange(told, true)) {
+    engine::Log::Info("home: " + fromPasswd.string() + " (from the passwd database; HOME is " +
+                      (home ? "not an absolute path" : "unset") + ")");
+  }
   return fromPasswd;
 }
 
