@@ -45,6 +45,16 @@ const engine::Color kClearColor = engine::Color::Black();  // the letterbox bars
 
 bool LoadConfigFile(const AppOptions& options);
 
+// The app's folder under $XDG_<name>_HOME (see ProcessSetup.h); none after logging why.
+std::optional<std::filesystem::path> AppFolder(const char* variable, const char* fallback) {
+  auto home = app::XdgHome(variable, fallback);
+  if (!home) {
+    engine::Log::Error(home.error());
+    return std::nullopt;
+  }
+  return home.value() / kAppFolder;
+}
+
 // Defines every key, loads the configuration file and checks the values.
 bool LoadConfig(const AppOptions& options) {
   auto& config = engine::Config::Global();
@@ -67,15 +77,10 @@ bool LoadConfig(const AppOptions& options) {
 bool LoadConfigFile(const AppOptions& options) {
   std::filesystem::path file = options.configFile;
   if (file.empty()) {
-    auto home = app::XdgHome("XDG_CONFIG_HOME", ".config");
-    if (!home) {
-      engine::Log::Error(home.error());
-      return false;
-    }
-    file = home.value() / kAppFolder / "config.json";
+    std::optional<std::filesystem::path> folder = AppFolder("XDG_CONFIG_HOME", ".config");
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-      return true;
+    if (!folder || !std::filesystem::exists(file = *folder / "config.json", ec)) {
+      return folder.has_value();  // without a file of the user's, the defaults hold
     }
   }
   auto loaded = engine::Config::Global().LoadFile(file);
@@ -105,19 +110,16 @@ bool LoadScript(const AppOptions& options, std::optional<app::Script>& script) {
 // The data folder (made private when the app makes it) and the preferences in it; false after
 // logging why when there is no folder to use.
 bool OpenData(const AppOptions& options) {
-  std::filesystem::path dataDir = options.dataDir;
-  if (dataDir.empty()) {
-    auto home = app::XdgHome("XDG_DATA_HOME", ".local/share");
-    if (!home) {
-      engine::Log::Error(home.error());
-      return false;
-    }
-    dataDir = home.value() / kAppFolder;
+  std::optional<std::filesystem::path> dataDir = options.dataDir.empty()
+                                                    ? AppFolder("XDG_DATA_HOME", ".local/share")
+                                                    : std::optional<std::filesystem::path>(options.dataDir);
+  if (!dataDir) {
+    return false;
   }
-  if (auto made = app::CreatePrivateFolders(dataDir); !made) {
+  if (auto made = app::CreatePrivateFolders(*dataDir); !made) {
     engine::Log::Warning("preferences: " + made.error());  // the store then lives in memory
   }
-  engine::PlayerPrefs::Open(dataDir / "prefs.json");
+  engine::PlayerPrefs::Open(*dataDir / "prefs.json");
   return true;
 }
 
