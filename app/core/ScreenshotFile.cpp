@@ -36,12 +36,13 @@ class Temporary {
   explicit Temporary(const std::filesystem::path& file) : _path(file.string() + ".tmp-XXXXXX") {
     _fd = ::mkostemp(_path.data(), O_CLOEXEC);
     _error = _fd < 0 ? errno : 0;
+    _created = _fd >= 0;
   }
   ~Temporary() {
     if (_fd >= 0) {
       ::close(_fd);
     }
-    if (!_renamed && _error != EEXIST) {
+    if (_created && !_renamed) {
       ::unlink(_path.c_str());
     }
   }
@@ -63,6 +64,7 @@ class Temporary {
   std::string _path;
   int _fd = -1;
   int _error = 0;
+  bool _created = false;  // only a file this made is ever removed
   bool _renamed = false;
 };
 
