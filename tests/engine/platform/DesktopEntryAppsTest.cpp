@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -188,6 +189,22 @@ TEST_F(DesktopEntryAppsTest, LaunchRunsExecAsAnArgumentVectorWithoutFieldCodes) 
                                                            "back\\slash", "100%", "--icon=", ""}));
   EXPECT_TRUE(NoChildrenLeft());
   EXPECT_TRUE(log.Entries().empty()) << log.Texts().front();
+}
+
+// The app ignores SIGPIPE; what it launches must not inherit that.
+TEST_F(DesktopEntryAppsTest, ALaunchedAppStartsWithSigpipeAtItsDefault) {
+  const fs::path script = dir / "signals", ignored = dir / "ignored";
+  std::ofstream(script) << "#!/bin/sh\nsed -n 's/^SigIgn:\\t//p' /proc/$$/status > '" << ignored.string() << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  Entry(userApps, "com.example.signals", "Type=Application\nExec=" + script.string());
+  auto previous = std::signal(SIGPIPE, SIG_IGN);
+  ASSERT_TRUE(apps.Launch("com.example.signals").ok());
+  std::signal(SIGPIPE, previous);
+  apps.WaitForChildren();
+  std::ifstream in(ignored);
+  std::string mask;
+  ASSERT_TRUE(std::getline(in, mask));
+  EXPECT_EQ(std::stoull(mask, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << "SigIgn " << mask;
 }
 
 TEST_F(DesktopEntryAppsTest, AMalformedExecIsLoggedAndNothingRuns) {
