@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/PlayMode.h"
+#include "app/ProcessSetup.h"
 #include "app/core/AppOptions.h"
 #include "app/core/DesktopKeys.h"
 #include "app/core/ScriptParser.h"
@@ -18,6 +19,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Config.h"
+#include "engine/data/EngineConfigKeys.h"
 #include "engine/data/PlayerPrefs.h"
 #include "engine/data/Resources.h"
 #include "engine/ads/MobileAds.h"
@@ -41,17 +43,17 @@ constexpr const char* kFirstScene = "LogoScene_1";
 constexpr const char* kEmptyScene = "EmptyScene";
 const engine::Color kClearColor = engine::Color::Black();  // the letterbox bars
 
-// $XDG_<name>_HOME, or ~/<fallback> when it is unset or not absolute.
-std::filesystem::path XdgHome(const char* variable, const char* fallback) {
-  const char* value = std::getenv(variable);
-  if (value && *value && std::filesystem::path(value).is_absolute()) {
-    return value;
-  }
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home && *home ? home : "/tmp") / fallback;
-}
-
 bool LoadConfigFile(const AppOptions& options);
+
+// The app's folder under $XDG_<name>_HOME (see ProcessSetup.h); none after logging why.
+std::optional<std::filesystem::path> AppFolder(const char* variable, const char* fallback) {
+  auto home = app::XdgHome(variable, fallback);
+  if (!home) {
+    engine::Log::Error(home.error());
+    return std::nullopt;
+  }
+  return home.value() / kAppFolder;
+}
 
 // Defines every key, loads the configuration file and checks the values.
 bool LoadConfig(const AppOptions& options) {
@@ -61,7 +63,8 @@ bool LoadConfig(const AppOptions& options) {
   if (!LoadConfigFile(options)) {
     return false;
   }
-  for (auto valid : {Nevo::ValidateServiceConfig(config), UXUI::ValidateAdsConfig(config)}) {
+  for (auto valid : {engine::ValidateEngineConfig(config), Nevo::ValidateServiceConfig(config),
+                     UXUI::ValidateAdsConfig(config)}) {
     if (!valid) {
       engine::Log::Error(valid.error());
       return false;
@@ -74,10 +77,10 @@ bool LoadConfig(const AppOptions& options) {
 bool LoadConfigFile(const AppOptions& options) {
   std::filesystem::path file = options.configFile;
   if (file.empty()) {
-    file = XdgHome("XDG_CONFIG_HOME", ".config") / kAppFolder / "config.json";
+    std::optional<std::filesystem::path> folder = AppFolder("XDG_CONFIG_HOME", ".config");
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-      return true;
+    if (!folder || !std::filesystem::exists(file = *folder / "config.json", ec)) {
+      return folder.has_value();  // without a file of the user's, the defaults hold
     }
   }
   auto loaded = engine::Config::Global().LoadFile(file);
@@ -104,10 +107,20 @@ bool LoadScript(const AppOptions& options, std::optional<app::Script>& script) {
   return true;
 }
 
-void OpenData(const AppOptions& options) {
-  std::filesystem::path dataDir = options.dataDir.empty() ? XdgHome("XDG_DATA_HOME", ".local/share") / kAppFolder
-                                                          : std::filesystem::path(options.dataDir);
-  engine::PlayerPrefs::Open(dataDir / "prefs.json");
+// The data folder (made private when the app makes it) and the preferences in it; false after
+// logging why when there is no folder to use.
+bool OpenData(const AppOptions& options) {
+  std::optional<std::filesystem::path> dataDir = options.dataDir.empty()
+                                                    ? AppFolder("XDG_DATA_HOME", ".local/share")
+                                                    : std::optional<std::filesystem::path>(options.dataDir);
+  if (!dataDir) {
+    return false;
+  }
+  if (auto made = app::CreatePrivateFolders(*dataDir); !made) {
+    engine::Log::Warning("preferences: " + made.error());  // the store then lives in memory
+  }
+  engine::PlayerPrefs::Open(*dataDir / "prefs.json");
+  return true;
 }
 
 void SetResources(const AppOptions& options) {
@@ -195,6 +208,7 @@ int RunEngine(const AppOptions& options, std::optional<app::Script> script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::PrepareProcess();  // before anything is opened or written
   AppOptions::Parsed parsed = AppOptions::Parse(argc, argv);
   if (parsed.exitCode) {
     return *parsed.exitCode;
@@ -204,11 +218,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::optional<app::Script> script;
-  if (!LoadConfig(options) || !LoadScript(options, script)) {
+  if (!LoadConfig(options) || !LoadScript(options, script) || !OpenData(options)) {
     engine::Log::Flush();
     return 2;
   }
-  OpenData(options);
   SetResources(options);
   engine::RegisterMediaLoaders();
   UXManager::RegisterVideoTemplates();

@@ -4,7 +4,10 @@ set(TOVIK_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND TOVIK_WARNINGS -Wno-error=restrict -Wno-error=maybe-uninitialized)
 endif()
-set(TOVIK_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+# float-cast-overflow (a double too large for the integer it is converted to) is not part of
+# GCC's "undefined" group, so it is named on its own.
+set(TOVIK_SAN_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow)
 
 function(tovik_project_target target)
   target_compile_options(${target} PRIVATE ${TOVIK_WARNINGS})

@@ -97,14 +97,15 @@ void AdsControl::ReadCountry() {
 }
 
 void AdsControl::ReportLaunch() {
-  isSave = engine::PlayerPrefs::HasKey(kLaunchFlag);
+  // Stored at once, before the report: the nation code is reported once per installation,
+  // whatever its outcome, and of instances started together only the one that stores the flag
+  // (under the preference file's lock) reports it.
+  isSave = !engine::PlayerPrefs::CreateInt(kLaunchFlag, 1);
   if (isSave) {
     sendFeaturedData(0);
     return;
   }
   StartReport(Nevo::KidsUrl::SendNationCode(kPlatformCode, kCategoryCode, AppNumberText(), localCode));
-  // Stored at once: the nation code is reported once per installation, whatever its outcome.
-  engine::PlayerPrefs::SetInt(kLaunchFlag, 1);
 }
 
 bool AdsControl::IsDuplicate() const { return engine::FindObjectsOfType<AdsControl>().size() >= 2; }

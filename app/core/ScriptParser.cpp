@@ -5,9 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
+
+#include "engine/data/SmallFile.h"
 
 namespace app {
 
@@ -412,15 +413,11 @@ engine::Result<Script> ScriptParser::Parse(std::string_view text) {
 }
 
 engine::Result<Script> ScriptParser::Load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::error_code error;
-  if (!in || std::filesystem::is_directory(file, error)) {
-    return engine::Failure{"script " + file.string() + ": cannot be read (" +
-                           (in ? std::string("it is a folder") : std::string(std::strerror(errno))) + ")"};
+  engine::Result<std::string> text = engine::ReadSmallFile(file, engine::kScriptFile);
+  if (!text) {
+    return engine::Failure{"script " + file.string() + ": cannot be read (" + text.error() + ")"};
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str());
+  return Parse(text.value());
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/core/ComponentFinder.h"
+#include "app/core/ScreenshotFile.h"
 #include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -290,8 +291,10 @@ engine::Result<ScriptRunner::Progress> ScriptRunner::Screenshot(const ScriptComm
     std::filesystem::create_directories(file.parent_path(), error);
   }
   engine::UIRenderer::Render(*_graphics, _options.clear);
-  if (!_graphics->SaveScreenshot(file)) {
-    return engine::Failure{"screenshot: " + file.string() + " could not be written"};
+  auto saved = SaveScreenshotFile(
+      file, [this](const std::filesystem::path& temporary) { return _graphics->SaveScreenshot(temporary); });
+  if (!saved) {
+    return engine::Failure{"screenshot: " + file.string() + " could not be written: " + saved.error()};
   }
   engine::Log::Info("script: screenshot " + file.string());
   return Progress::Done;

@@ -6,7 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/EngineConfigKeys.h"
-#include "engine/data/FileIo.h"
+#include "engine/data/SmallFile.h"
 
 namespace engine {
 
@@ -33,6 +33,31 @@ Failure WrongType(std::string_view name, ConfigType type) {
 }
 
 Failure UnknownKey(std::string_view name) { return Failure{"config: unknown key " + Quoted(name)}; }
+
+// "0.01", "86400": a range end as a person writes it.
+std::string NumberText(double value) {
+  Json json = value;
+  std::string text = json.dump();
+  return text.ends_with(".0") ? text.substr(0, text.size() - 2) : text;
+}
+
+// Refused when a number or integer lies outside the key's range (NaN included).
+Result<void> CheckRange(const ConfigKey& key, const ConfigValue& value) {
+  double number = 0;
+  if (auto* integer = std::get_if<int64_t>(&value)) {
+    number = double(*integer);
+  } else if (auto* real = std::get_if<double>(&value)) {
+    number = *real;
+  } else {
+    return {};
+  }
+  if (number >= key.range.min && number <= key.range.max) {
+    return {};
+  }
+  std::string unit = key.range.unit.empty() ? "" : " " + key.range.unit;
+  return Failure{"config: key " + Quoted(key.name) + " must be from " + NumberText(key.range.min) + " to " +
+                 NumberText(key.range.max) + unit + ", not " + ConfigValueText(value)};
+}
 
 bool IsStringArray(const Json& json) {
   return json.is_array() &&
@@ -119,20 +144,28 @@ Config& Config::Global() {
   return *global;
 }
 
-bool Config::Define(std::string name, ConfigValue defaultValue, std::string description) {
+bool Config::Define(std::string name, ConfigValue defaultValue, std::string description, ConfigRange range) {
+  ConfigType type = TypeOf(defaultValue);
+  if (type != ConfigType::Integer && type != ConfigType::Number) {
+    range = {};
+  }
+  ConfigKey key{name, type, std::move(defaultValue), std::move(description), std::move(range)};
+  if (auto inRange = CheckRange(key, key.defaultValue); !inRange) {
+    Log::Error(inRange.error() + " (its default); the key is not defined");
+    return false;
+  }
   std::lock_guard lock(_mutex);
   auto found = _entries.find(name);
   if (found != _entries.end()) {
     const ConfigKey& old = found->second.key;
-    if (old.defaultValue == defaultValue && old.description == description) {
+    if (old.defaultValue == key.defaultValue && old.description == key.description &&
+        old.range.min == key.range.min && old.range.max == key.range.max && old.range.unit == key.range.unit) {
       return true;
     }
     Log::Error("config: key " + Quoted(name) + " is defined twice; keeping the first definition");
     return false;
   }
-  ConfigType type = TypeOf(defaultValue);
-  ConfigValue value = defaultValue;
-  ConfigKey key{name, type, std::move(defaultValue), std::move(description)};
+  ConfigValue value = key.defaultValue;
   _entries.emplace(std::move(name), Entry{std::move(key), std::move(value)});
   return true;
 }
@@ -141,12 +174,12 @@ bool Config::DefineBool(std::string name, bool defaultValue, std::string descrip
   return Define(std::move(name), defaultValue, std::move(description));
 }
 
-bool Config::DefineInt(std::string name, int64_t defaultValue, std::string description) {
-  return Define(std::move(name), defaultValue, std::move(description));
+bool Config::DefineInt(std::string name, int64_t defaultValue, std::string description, ConfigRange range) {
+  return Define(std::move(name), defaultValue, std::move(description), std::move(range));
 }
 
-bool Config::DefineNumber(std::string name, double defaultValue, std::string description) {
-  return Define(std::move(name), defaultValue, std::move(description));
+bool Config::DefineNumber(std::string name, double defaultValue, std::string description, ConfigRange range) {
+  return Define(std::move(name), defaultValue, std::move(description), std::move(range));
 }
 
 bool Config::DefineString(std::string name, std::string defaultValue, std::string description) {
@@ -162,7 +195,7 @@ bool Config::DefineStringMap(std::string name, StringMap defaultValue, std::stri
 }
 
 Result<void> Config::LoadFile(const std::filesystem::path& path) {
-  auto text = ReadWholeFile(path);
+  auto text = ReadSmallFile(path, kConfigFile);
   if (!text.ok()) {
     return Failure{"config: cannot read " + path.string() + ": " + text.error()};
   }
@@ -184,6 +217,9 @@ Result<void> Config::LoadText(std::string_view json) {
     auto value = FromJson(entry->second.key.type, member);
     if (!value) {
       return WrongType(name, entry->second.key.type);
+    }
+    if (auto inRange = CheckRange(entry->second.key, *value); !inRange) {
+      return Failure{inRange.error()};
     }
     changes.emplace_back(&entry->second, std::move(*value));
   }
@@ -244,6 +280,9 @@ Result<void> Config::Set(std::string_view name, ConfigValue value) {
   }
   if (TypeOf(value) != type) {
     return WrongType(name, type);
+  }
+  if (auto inRange = CheckRange(entry->second.key, value); !inRange) {
+    return inRange;
   }
   entry->second.value = std::move(value);
   return {};

@@ -2,7 +2,10 @@
 // Typed configuration: every key is defined once, by name, with a type, a compiled-in default
 // and a one-line description; a JSON config file (one object, key -> value) overrides values.
 // The file is checked as a whole before anything of it is applied: an unknown key, a value of
-// the wrong type or a file that is not a JSON object is refused with a message naming the key.
+// the wrong type, a number outside its key's range or a file that is not a JSON object is
+// refused with a message naming the key. Every number key has a range (by default any finite
+// value), checked on every way in (file, Set, SetFromText), so a reader may convert a value to
+// another unit or type without overflow.
 //
 // Keys are defined at start-up, before the file is loaded (the engine's own keys are in
 // EngineConfigKeys.h; each layer adds its own the same way). Asking for an undefined key, or
@@ -14,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -40,11 +44,19 @@ ConfigType TypeOf(const ConfigValue& value);
 // The value as compact JSON text, e.g. 30.0, "text", ["a","b"]. Any thread.
 std::string ConfigValueText(const ConfigValue& value);
 
+// The values a number or integer key accepts, both ends included.
+struct ConfigRange {
+  double min = -std::numeric_limits<double>::max();
+  double max = std::numeric_limits<double>::max();
+  std::string unit;  // "seconds", ...; empty: none; for the refusal's message
+};
+
 struct ConfigKey {
   std::string name;
   ConfigType type;
   ConfigValue defaultValue;
   std::string description;  // one line
+  ConfigRange range;        // number and integer keys only
 };
 
 class Config {
@@ -59,10 +71,12 @@ class Config {
   // Any thread. Defines `name` with the default's type. Defining a key again with exactly
   // the same type, default and description does nothing; any other redefinition is logged as
   // an error and the first definition stays. False in that case.
-  bool Define(std::string name, ConfigValue defaultValue, std::string description);
+  // `range` applies to number and integer keys; a default outside it is a programming error
+  // (logged, the key is not defined).
+  bool Define(std::string name, ConfigValue defaultValue, std::string description, ConfigRange range = {});
   bool DefineBool(std::string name, bool defaultValue, std::string description);
-  bool DefineInt(std::string name, int64_t defaultValue, std::string description);
-  bool DefineNumber(std::string name, double defaultValue, std::string description);
+  bool DefineInt(std::string name, int64_t defaultValue, std::string description, ConfigRange range = {});
+  bool DefineNumber(std::string name, double defaultValue, std::string description, ConfigRange range = {});
   bool DefineString(std::string name, std::string defaultValue, std::string description);
   bool DefineStringList(std::string name, StringList defaultValue, std::string description);
   bool DefineStringMap(std::string name, StringMap defaultValue, std::string description);

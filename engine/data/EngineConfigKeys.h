@@ -18,4 +18,13 @@ inline constexpr std::string_view kHttpTimeout = "http_timeout";
 // Defines the engine's keys in `config` (Config::Global() has them already). Any thread.
 void DefineEngineConfigKeys(Config& config);
 
+// Any thread. The text of the CA bundle `file` (read as a kCaBundleFile, see SmallFile.h); fails
+// with a message naming the file when it cannot be read or holds no PEM certificate.
+Result<std::string> ReadCaFile(const std::string& file);
+
+// Any thread. The checks of the engine's values that their types cannot express: ca_file, when
+// set, must be a readable CA bundle (so a bad one is refused at start, not at the first HTTPS
+// request). Fails with a message naming the key and the file.
+Result<void> ValidateEngineConfig(const Config& config);
+
 }  // namespace engine

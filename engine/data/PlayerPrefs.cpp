@@ -1,15 +1,24 @@
 #include "engine/data/PlayerPrefs.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 #include "engine/core/Log.h"
 #include "engine/data/FileIo.h"
+#include "engine/data/SmallFile.h"
 
 namespace engine {
 
@@ -18,13 +27,68 @@ namespace {
 using Json = nlohmann::json;
 using Value = std::variant<int32_t, std::string>;
 using Values = std::map<std::string, Value>;
+// Members of another type (written by something else), kept as they are.
+using Foreign = std::map<std::string, Json>;
+
+// How long a write or Open() waits for another process's write to end; a write holds the lock
+// for the write and flush of a few KiB.
+constexpr auto kLockWait = std::chrono::seconds(2);
+constexpr auto kLockPoll = std::chrono::milliseconds(2);
 
 struct Store {
   std::mutex mutex;  // guards every field below
   std::filesystem::path file;  // empty: memory only
   Values values;
-  bool inSync = true;          // the file holds `values`
+  Foreign foreign;
+  std::set<std::string> changed;  // keys set or deleted here and not yet written
+  bool clearedAll = false;        // DeleteAll() here, not yet written
+  bool inSync = true;             // the file holds this process's changes
   bool warnedMemoryOnly = false;
+};
+
+// The lock file of the data folder ("<file>.lock"), held with flock() while the store file is
+// read for a write and replaced, and while Open() cleans up and reads. Processes that share the
+// folder thereby write one at a time, each on top of the others' writes, and a temporary file
+// beside the store exists only while its writer holds the lock (or once its writer is gone).
+class FolderLock {
+ public:
+  enum class State { Held, Busy, Unavailable };
+
+  // `makeFolder`: a writer makes the missing folder (as its write would); a reader does not.
+  FolderLock(const std::filesystem::path& file, bool makeFolder) {
+    std::string name = file.string() + ".lock";
+    _fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (_fd < 0 && errno == ENOENT && makeFolder) {
+      std::error_code ec;
+      std::filesystem::create_directories(file.parent_path(), ec);
+      _fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    if (_fd < 0) {
+      return;  // no lock possible here (a read-only or missing folder): the write says why
+    }
+    auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(_fd, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+        _state = errno == EWOULDBLOCK ? State::Busy : State::Unavailable;
+        return;
+      }
+      std::this_thread::sleep_for(kLockPoll);
+    }
+    _state = State::Held;
+  }
+  ~FolderLock() {
+    if (_fd >= 0) {
+      ::close(_fd);  // releases the lock
+    }
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  State state() const { return _state; }
+
+ private:
+  int _fd = -1;
+  State _state = State::Unavailable;
 };
 
 Store& State() {
@@ -41,9 +105,10 @@ bool IsValidUtf8(const std::string& text) {
   }
 }
 
-// What Open() found in the file.
+// What was found in the file.
 struct Loaded {
   std::optional<Values> values;  // nullopt: the file is damaged
+  Foreign foreign;               // members of another type
   std::string damage;            // why, when damaged
 };
 
@@ -66,20 +131,43 @@ Loaded Parse(const std::string& bytes) {
   try {
     document = Json::parse(bytes);
   } catch (const Json::exception& e) {
-    return {std::nullopt, e.what()};
+    return {std::nullopt, {}, e.what()};
   }
   if (!document.is_object()) {
-    return {std::nullopt, std::string("the top level is ") + document.type_name() + ", not an object"};
+    return {std::nullopt, {}, std::string("the top level is ") + document.type_name() + ", not an object"};
   }
-  Values values;
+  Loaded loaded{Values(), {}, ""};
   for (auto& [key, member] : document.items()) {
-    auto value = ToValue(member);
-    if (!value) {
-      return {std::nullopt, "member \"" + key + "\" is neither a 32-bit integer nor a text"};
+    if (auto value = ToValue(member)) {
+      loaded.values->emplace(key, std::move(*value));
+    } else {
+      loaded.foreign.emplace(key, member);
     }
-    values.emplace(key, std::move(*value));
   }
-  return {std::move(values), ""};
+  return loaded;
+}
+
+// The file's current content; damaged or unreadable: nullopt.
+std::optional<Loaded> ReadStore(const std::filesystem::path& file, std::string* damage = nullptr) {
+  SmallFileError why = SmallFileError::None;
+  auto bytes = ReadSmallFile(file, kPreferencesFile, &why);
+  if (why == SmallFileError::Missing) {
+    return Loaded{Values(), {}, ""};
+  }
+  if (!bytes.ok()) {
+    if (damage) {
+      *damage = "cannot read it: " + bytes.error();
+    }
+    return std::nullopt;
+  }
+  Loaded loaded = Parse(bytes.value());
+  if (!loaded.values) {
+    if (damage) {
+      *damage = loaded.damage;
+    }
+    return std::nullopt;
+  }
+  return loaded;
 }
 
 std::string UtcStamp() {
@@ -107,52 +195,113 @@ void SetDamagedAside(Store& store, const std::string& damage) {
   store.warnedMemoryOnly = true;
 }
 
-void Load(Store& store) {
-  if (size_t removed = RemoveUnfinishedWrites(store.file); removed > 0) {
-    Log::Info("PlayerPrefs: removed " + std::to_string(removed) + " unfinished write(s) of " + store.file.string() +
-              " left by a run that ended while writing");
+void LogForeign(const Store& store) {
+  for (const auto& [key, member] : store.foreign) {
+    Log::Warning("PlayerPrefs: member \"" + key + "\" of " + store.file.string() + " is " + member.type_name() +
+                 ", neither a 32-bit integer nor a text; it is kept as it is and not read");
   }
-  int error = 0;
-  auto bytes = ReadWholeFile(store.file, &error);
-  if (error == ENOENT || error == ENOTDIR) {
-    return;  // no file: an empty store
-  }
-  if (!bytes.ok()) {
-    SetDamagedAside(store, "cannot read it: " + bytes.error());
-    return;
-  }
-  Loaded loaded = Parse(bytes.value());
-  if (!loaded.values) {
-    SetDamagedAside(store, loaded.damage);
-    return;
-  }
-  store.values = std::move(*loaded.values);
 }
 
-std::string Serialise(const Values& values) {
+void Load(Store& store) {
+  FolderLock lock(store.file, false);
+  // Under the lock no other process is between creating and renaming a temporary file, so
+  // every temporary file there is one whose writer died.
+  if (lock.state() == FolderLock::State::Held) {
+    if (size_t removed = RemoveUnfinishedWrites(store.file); removed > 0) {
+      Log::Info("PlayerPrefs: removed " + std::to_string(removed) + " unfinished write(s) of " +
+                store.file.string() + " left by a run that ended while writing");
+    }
+  }
+  std::string damage;
+  std::optional<Loaded> loaded = ReadStore(store.file, &damage);
+  if (!loaded) {
+    SetDamagedAside(store, damage);
+    return;
+  }
+  store.values = std::move(*loaded->values);
+  store.foreign = std::move(loaded->foreign);
+  LogForeign(store);
+}
+
+std::string Serialise(const Values& values, const Foreign& foreign) {
   Json document = Json::object();
+  for (auto& [key, member] : foreign) {
+    document[key] = member;
+  }
   for (auto& entry : values) {
     std::visit([&](const auto& value) { document[entry.first] = value; }, entry.second);
   }
   return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-// Writes the whole store to the file; the caller holds the mutex.
-bool Persist(Store& store) {
-  if (store.file.empty()) {
-    if (!store.warnedMemoryOnly) {
-      store.warnedMemoryOnly = true;
-      Log::Warning("PlayerPrefs: no file is open; preferences are kept in memory only");
-    }
-    return true;
+// This process's unwritten changes on top of what the file holds now (another process may have
+// written since Open); a file that cannot be read now is replaced by this process's store.
+Loaded Merged(const Store& store, std::optional<Loaded> disk) {
+  if (!disk) {
+    return Loaded{store.values, store.foreign, ""};
   }
-  auto written = WriteFileAtomically(store.file, Serialise(store.values));
+  if (store.clearedAll) {
+    disk = Loaded{Values(), {}, ""};
+  }
+  for (const std::string& key : store.changed) {
+    disk->foreign.erase(key);
+    auto mine = store.values.find(key);
+    if (mine == store.values.end()) {
+      disk->values->erase(key);
+    } else {
+      disk->values->insert_or_assign(key, mine->second);
+    }
+  }
+  return std::move(*disk);
+}
+
+// Writes this process's changes into the file; the caller holds the mutex and the folder's lock.
+bool WriteLocked(Store& store) {
+  Loaded merged = Merged(store, ReadStore(store.file));
+  auto written = WriteFileAtomically(store.file, Serialise(*merged.values, merged.foreign));
   store.inSync = written.ok();
   if (!written.ok()) {
     Log::Error("PlayerPrefs: cannot write " + store.file.string() + ": " + written.error() +
                "; the change is kept in memory only");
+    return false;
   }
-  return written.ok();
+  store.values = std::move(*merged.values);
+  store.foreign = std::move(merged.foreign);
+  store.changed.clear();
+  store.clearedAll = false;
+  return true;
+}
+
+bool BusyLock(Store& store) {
+  store.inSync = false;
+  Log::Error("PlayerPrefs: cannot write " + store.file.string() + ": another process has held " +
+             store.file.string() + ".lock for more than " + std::to_string(kLockWait.count()) +
+             " s; the change is kept in memory only");
+  return false;
+}
+
+// True (after one warning) when no file is open, so that a change stays in memory.
+bool MemoryOnly(Store& store) {
+  if (!store.file.empty()) {
+    return false;
+  }
+  if (!store.warnedMemoryOnly) {
+    store.warnedMemoryOnly = true;
+    Log::Warning("PlayerPrefs: no file is open; preferences are kept in memory only");
+  }
+  return true;
+}
+
+// Writes this process's changes to the file; the caller holds the mutex.
+bool Persist(Store& store) {
+  if (MemoryOnly(store)) {
+    return true;
+  }
+  FolderLock lock(store.file, true);
+  if (lock.state() == FolderLock::State::Busy) {
+    return BusyLock(store);
+  }
+  return WriteLocked(store);
 }
 
 bool SetValue(const std::string& key, Value value) {
@@ -164,7 +313,20 @@ bool SetValue(const std::string& key, Value value) {
   auto& store = State();
   std::lock_guard lock(store.mutex);
   store.values.insert_or_assign(key, std::move(value));
+  store.foreign.erase(key);
+  store.changed.insert(key);
   return Persist(store);
+}
+
+// Forgets the file and every value; the caller holds the mutex.
+void Reset(Store& store) {
+  store.file.clear();
+  store.values.clear();
+  store.foreign.clear();
+  store.changed.clear();
+  store.clearedAll = false;
+  store.inSync = true;
+  store.warnedMemoryOnly = false;
 }
 
 template <typename T>
@@ -183,20 +345,15 @@ T GetValue(const std::string& key, const T& defaultValue) {
 void PlayerPrefs::Open(std::filesystem::path file) {
   auto& store = State();
   std::lock_guard lock(store.mutex);
+  Reset(store);
   store.file = std::move(file);
-  store.values.clear();
-  store.inSync = true;
-  store.warnedMemoryOnly = false;
   Load(store);
 }
 
 void PlayerPrefs::Close() {
   auto& store = State();
   std::lock_guard lock(store.mutex);
-  store.file.clear();
-  store.values.clear();
-  store.inSync = true;
-  store.warnedMemoryOnly = false;
+  Reset(store);
 }
 
 std::filesystem::path PlayerPrefs::FilePath() {
@@ -228,9 +385,11 @@ bool PlayerPrefs::SetString(const std::string& key, const std::string& value) {
 bool PlayerPrefs::DeleteKey(const std::string& key) {
   auto& store = State();
   std::lock_guard lock(store.mutex);
-  if (store.values.erase(key) == 0 && store.inSync) {
+  bool erased = store.values.erase(key) + store.foreign.erase(key) > 0;
+  if (!erased && store.inSync) {
     return true;  // nothing changed and the file is current
   }
+  store.changed.insert(key);
   return Persist(store);
 }
 
@@ -238,7 +397,45 @@ bool PlayerPrefs::DeleteAll() {
   auto& store = State();
   std::lock_guard lock(store.mutex);
   store.values.clear();
+  store.foreign.clear();
+  store.changed.clear();
+  store.clearedAll = true;
   return Persist(store);
+}
+
+bool PlayerPrefs::CreateInt(const std::string& key, int32_t value) {
+  if (!IsValidUtf8(key)) {
+    Log::Error("PlayerPrefs: the key \"" + key + "\" is not valid UTF-8; not stored");
+    return false;
+  }
+  auto& store = State();
+  std::lock_guard lock(store.mutex);
+  if (store.values.contains(key) || store.foreign.contains(key)) {
+    return false;
+  }
+  std::optional<FolderLock> folderLock;
+  if (!store.file.empty()) {
+    folderLock.emplace(store.file, true);
+    if (folderLock->state() == FolderLock::State::Busy) {
+      return false;  // another process is writing: it may be storing this very key
+    }
+    if (std::optional<Loaded> disk = ReadStore(store.file)) {
+      if (auto found = disk->values->find(key); found != disk->values->end()) {
+        store.values.insert_or_assign(key, found->second);  // another process stored it first
+        return false;
+      }
+      if (auto found = disk->foreign.find(key); found != disk->foreign.end()) {
+        store.foreign.insert_or_assign(key, found->second);
+        return false;
+      }
+    }
+  }
+  store.values.insert_or_assign(key, value);
+  store.changed.insert(key);
+  if (!MemoryOnly(store)) {
+    WriteLocked(store);  // a failed write is logged; the value stays in memory
+  }
+  return true;
 }
 
 bool PlayerPrefs::Save() {

@@ -4,13 +4,23 @@
 // a value keeps its type across runs).
 //
 // Every write goes to the disk at once and atomically (see WriteFileAtomically): after a crash
-// the file holds either the old store or the new one, and the next Open() removes the unfinished
-// temporary file that such a crash leaves beside it (one process per file). A write that cannot
-// reach the disk is logged as an error, returns false and keeps the value in memory for the rest
-// of the run.
-// A damaged file found by Open() is moved aside to "<file>.damaged-<UTC time>", a warning names
-// both paths, and the store starts empty. Used before Open(), the store lives in memory only
-// (one warning at the first write).
+// the file holds either the old store or the new one. A write that cannot reach the disk is
+// logged as an error, returns false and keeps the value in memory for the rest of the run.
+//
+// Several processes may use one file (two instances of the app started together). Each write
+// holds the lock file "<file>.lock" (flock) while it reads the file and replaces it with what it
+// read plus this process's changes, so no process undoes another's write; a process sees the
+// others' values at Open() and after its own writes. Open() holds the same lock while it removes
+// the temporary files of writes whose process died (a live writer holds the lock, so its
+// temporary file is never taken for a dead one's). A lock held by another process for more than
+// 2 s fails the write (logged; the value stays in memory).
+//
+// A damaged file found by Open() (not JSON, not an object, over the 4 MiB a preference file may
+// hold, a FIFO, device or folder, or unreadable) is moved aside to "<file>.damaged-<UTC time>",
+// a warning names both paths, and the store starts empty. A member that is neither a 32-bit
+// integer nor a text (written by something else) is not a damage: it is logged once at Open(),
+// ignored by the getters and written back as it was, until a setter or DeleteKey replaces it.
+// Used before Open(), the store lives in memory only (one warning at the first write).
 //
 // Threads: meant for the main thread, but every function is safe from any thread (one mutex
 // guards the store and the file).
@@ -46,6 +56,13 @@ class PlayerPrefs {
   static bool SetString(const std::string& key, const std::string& value);
   static bool DeleteKey(const std::string& key);
   static bool DeleteAll();
+
+  // Any thread. Stores `value` under `key` only when no process has stored the key yet: the file
+  // is read again under its lock, so of processes that call this together exactly one gets
+  // true (a once-per-installation action). False when the key exists here or in the file (the
+  // file's value is then taken into this store), or when another process holds the lock too
+  // long. True also when the write then fails (logged; the value stays in memory).
+  static bool CreateInt(const std::string& key, int32_t value);
 
   // Any thread. Writes are already on the disk, so this only retries a write that failed
   // earlier; true when the file matches the store.

@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/data/EngineConfigKeys.h"
 #include "engine/data/FileIo.h"
+#include "engine/data/SmallFile.h"
 
 namespace engine {
 
@@ -19,10 +21,6 @@ std::filesystem::path ClientDefaultBundle() {
     return info->cainfo;
   }
   return {};
-}
-
-bool HoldsPemCertificate(const std::string& text) {
-  return text.find("-----BEGIN CERTIFICATE-----") != std::string::npos;
 }
 
 }  // namespace
@@ -41,12 +39,9 @@ Result<std::filesystem::path> CaBundle::FileFor(const std::string& extraFile) {
   if (extraFile.empty()) {
     return _systemBundle;
   }
-  Result<std::string> extra = ReadWholeFile(extraFile);
+  Result<std::string> extra = ReadCaFile(extraFile);
   if (!extra) {
-    return Failure{"cannot read ca_file " + extraFile + ": " + extra.error()};
-  }
-  if (!HoldsPemCertificate(extra.value())) {
-    return Failure{"ca_file " + extraFile + " holds no PEM certificate"};
+    return Failure{extra.error()};
   }
   auto known = _combined.find(extra.value());
   if (known != _combined.end()) {
@@ -64,7 +59,7 @@ Result<std::string> CaBundle::ReadSystemBundle() {
     _systemText = std::string();
     return *_systemText;
   }
-  Result<std::string> text = ReadWholeFile(_systemBundle);
+  Result<std::string> text = ReadSmallFile(_systemBundle, kCaBundleFile);
   if (!text) {
     return Failure{"cannot read the system CA bundle " + _systemBundle.string() + ": " +
                    text.error()};

@@ -1,11 +1,13 @@
 #include "engine/platform/DesktopEntryApps.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
 #include "engine/core/Log.h"
-#include "engine/platform/PlatformFiles.h"
+#include "engine/data/SmallFile.h"
 
 namespace engine {
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr size_t kMaxPackageIdBytes = 255;  // a file name stem, well below NAME_MAX with ".desktop"
 constexpr const char* kDefaultDataDirs = "/usr/local/share:/usr/share";
+constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";  // when PATH is unset or empty
 
 std::optional<std::string> ReadProcessEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -52,9 +55,28 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-bool IsFile(const std::filesystem::path& path) {
+bool Exists(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::exists(path, error);
+}
+
+bool IsExecutableFile(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The absolute entries of a colon-separated list (empty and relative ones are ignored: they would
+// make the answer depend on the working folder).
+std::vector<std::filesystem::path> AbsoluteEntries(std::string_view list) {
+  std::vector<std::filesystem::path> entries;
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = std::min(list.find(':', start), list.size());
+    if (auto dir = AbsoluteFrom(std::string(list.substr(start, end - start)))) {
+      entries.push_back(*dir);
+    }
+    start = end + 1;
+  }
+  return entries;
 }
 
 }  // namespace
@@ -75,15 +97,23 @@ std::vector<std::filesystem::path> DesktopEntryApps::ApplicationFolders() const 
     folders.push_back(*home / ".local/share/applications");
   }
   std::optional<std::string> dataDirs = _environment("XDG_DATA_DIRS");
-  std::string_view list = dataDirs && !dataDirs->empty() ? std::string_view(*dataDirs) : kDefaultDataDirs;
-  for (size_t start = 0; start <= list.size();) {
-    size_t end = std::min(list.find(':', start), list.size());
-    if (auto dir = AbsoluteFrom(std::string(list.substr(start, end - start)))) {
-      folders.push_back(*dir / "applications");
-    }
-    start = end + 1;
+  for (const auto& dir : AbsoluteEntries(dataDirs && !dataDirs->empty() ? std::string_view(*dataDirs) : kDefaultDataDirs)) {
+    folders.push_back(dir / "applications");
   }
   return folders;
+}
+
+bool DesktopEntryApps::ProgramFound(const std::string& program) const {
+  if (program.find('/') != std::string::npos) {
+    return program.front() == '/' && IsExecutableFile(program);
+  }
+  std::optional<std::string> path = _environment("PATH");
+  for (const auto& dir : AbsoluteEntries(path && !path->empty() ? std::string_view(*path) : kDefaultPath)) {
+    if (IsExecutableFile(dir / program)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::filesystem::path> DesktopEntryApps::FindEntryFile(const std::string& packageId) const {
@@ -92,7 +122,7 @@ std::optional<std::filesystem::path> DesktopEntryApps::FindEntryFile(const std::
   }
   for (const auto& folder : ApplicationFolders()) {
     std::filesystem::path file = folder / (packageId + ".desktop");
-    if (IsFile(file)) {
+    if (Exists(file)) {
       return file;
     }
   }
@@ -105,18 +135,22 @@ std::optional<std::pair<DesktopEntry, std::filesystem::path>> DesktopEntryApps::
   if (!file) {
     return std::nullopt;
   }
-  std::optional<std::string> text = platform_files::ReadSmallFile(*file);
+  Result<std::string> text = ReadSmallFile(*file, kDesktopEntryFile);
   if (!text) {
-    Log::Warning("installed apps: cannot read " + file->string());
+    Log::Warning("installed apps: cannot read " + file->string() + ": " + text.error());
     return std::nullopt;
   }
-  Result<DesktopEntry> entry = DesktopEntry::Parse(*text);
+  Result<DesktopEntry> entry = DesktopEntry::Parse(text.value());
   if (!entry) {
     Log::Warning("installed apps: " + file->string() + ": " + entry.error());
     return std::nullopt;
   }
   if (!entry.value().IsLauncher()) {
     return std::nullopt;
+  }
+  std::optional<std::string> tryExec = entry.value().Get("TryExec");
+  if (tryExec && !tryExec->empty() && !ProgramFound(*tryExec)) {
+    return std::nullopt;  // the entry outlived its program
   }
   return std::make_pair(std::move(entry).value(), *file);
 }

@@ -2,7 +2,11 @@
 // The Linux backend of InstalledApps, over freedesktop desktop entries.
 //
 // A package id is installed when "<package id>.desktop" exists in one of the application
-// folders and is a launcher entry (DesktopEntry::IsLauncher). The folders, in order, are
+// folders, is a launcher entry (DesktopEntry::IsLauncher) and, when it has a TryExec key, names
+// a program that is there: an absolute path to an executable file, or a bare name found as an
+// executable file in an absolute entry of $PATH (default /usr/local/bin:/usr/bin:/bin). The
+// entry file is read as a desktop entry of SmallFile.h: a FIFO, device or folder of that name,
+// or a file over 1 MiB, is logged and counts as not installed. The folders, in order, are
 // $XDG_DATA_HOME/applications (default ~/.local/share/applications) and the "applications"
 // folder of each entry of $XDG_DATA_DIRS (default /usr/local/share:/usr/share); relative
 // entries are ignored, as the base-directory rules say. The first file found wins, even when
@@ -62,6 +66,8 @@ class DesktopEntryApps : public InstalledApps {
  private:
   // The first "<packageId>.desktop" that exists; none for an id that is not plain.
   std::optional<std::filesystem::path> FindEntryFile(const std::string& packageId) const;
+  // True when TryExec's `program` is an executable file (see above).
+  bool ProgramFound(const std::string& program) const;
   // The launcher entry of `packageId` and its file; none when it is not installed.
   std::optional<std::pair<DesktopEntry, std::filesystem::path>> FindLauncher(const std::string& packageId) const;
 

@@ -1,25 +1,15 @@
 #include "engine/platform/PlatformFiles.h"
 
-#include <fstream>
+#include "engine/data/SmallFile.h"
 
 namespace engine::platform_files {
 
-namespace {
-constexpr std::streamsize kMaxBytes = 64 * 1024;  // these files are a few lines long
-}
-
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  Result<std::string> text = engine::ReadSmallFile(path, kSystemInfoFile);
+  if (!text) {
     return std::nullopt;
   }
-  std::string text(static_cast<size_t>(kMaxBytes), '\0');
-  in.read(text.data(), kMaxBytes);
-  if (in.bad()) {
-    return std::nullopt;
-  }
-  text.resize(static_cast<size_t>(in.gcount()));
-  return text;
+  return std::move(text).value();
 }
 
 std::string_view Trim(std::string_view text) {

@@ -8,7 +8,8 @@
 
 namespace engine::platform_files {
 
-// The whole text of a small file (at most 64 KiB are read), or nullopt when it cannot be read.
+// The whole text of a small system file (a regular file of at most 64 KiB, see
+// engine/data/SmallFile.h), or nullopt when it cannot be read or is not one.
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path);
 // `text` without leading and trailing whitespace (spaces, tabs, line ends).
 std::string_view Trim(std::string_view text);

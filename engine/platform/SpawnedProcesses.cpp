@@ -1,5 +1,6 @@
 #include "engine/platform/SpawnedProcesses.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -52,8 +53,18 @@ Result<void> SpawnedProcesses::Spawn(const std::vector<std::string>& arguments, 
     argv.push_back(argument.data());
   }
   argv.push_back(nullptr);
+  // The app ignores SIGPIPE (a closed log pipe must not end it); a launched program starts with
+  // the default, as it would from a shell, so that a pipeline of its own ends as it expects.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  int error = posix_spawnp(&pid, copies.front().c_str(), nullptr, nullptr, argv.data(), environ);
+  int error = posix_spawnp(&pid, copies.front().c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   if (error != 0) {
     return Failure{"could not start " + arguments.front() + context + ": " + std::strerror(error)};
   }

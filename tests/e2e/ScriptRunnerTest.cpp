@@ -3,8 +3,11 @@
 // tappable pad and a seek bar, on a headless screen with a manual clock of 30 frames per second.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -29,6 +32,7 @@
 
 namespace runner_test {
 
+namespace fs = std::filesystem;
 using engine::Color;
 using engine::SceneObject;
 using engine::Vector2;
@@ -356,6 +360,27 @@ TEST_F(Scripts, ScreenshotWritesTheComposedCanvas) {
   EXPECT_TRUE(log.Contains("script: screenshot " + file));
 }
 
+// A full disk, as a file-size limit of this process: the PNG cannot be written whole.
+TEST_F(Scripts, AScreenshotThatCannotBeWrittenWholeFailsAndKeepsTheOldFile) {
+  testing_support::TempDir dir;
+  const fs::path file = dir / "scene.png";
+  std::ofstream(file) << "the old picture";
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = 1000;  // bytes; the composed 1280 x 720 canvas takes more
+  setrlimit(RLIMIT_FSIZE, &limit);
+  int code = RunScript("frames 1\nscreenshot \"" + file.string() + "\"\nquit");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(log.ContainsPart("script line 2: screenshot: " + file.string() + " could not be written: "));
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "the old picture");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
 TEST(ScriptFailures, EachNamesItsLineAndEndsTheRunWithCode2) {
   testing_support::TempDir dir;
   std::ofstream(dir / "file") << "a file, not a folder";
@@ -383,7 +408,12 @@ TEST(ScriptFailures, EachNamesItsLineAndEndsTheRunWithCode2) {
        "script line 1: waitfor: no log line containing \"never written\" within 0.2 seconds"},
       {"screenshot " + shot + "\nwaitfor a.png 0.2",
        "script line 2: waitfor: no log line containing \"a.png\" within 0.2 seconds"},
-      {"screenshot " + unwritable, "script line 1: screenshot: " + unwritable + " could not be written"},
+      {"screenshot " + unwritable, "script line 1: screenshot: " + unwritable +
+                                       " could not be written: cannot make a temporary file beside it: Not a directory"},
+      {"screenshot /dev/full",
+       "script line 1: screenshot: /dev/full could not be written: it is a character device, not a regular file"},
+      {"screenshot " + dir.path().string(), "script line 1: screenshot: " + dir.path().string() +
+                                                " could not be written: it is a folder, not a regular file"},
   };
   for (const auto& [text, error] : cases) {
     SCOPED_TRACE(text);

@@ -11,6 +11,8 @@ export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 echo '{"http_timeout": "soon"}' >"$work/bad-type.json"
 echo '{"no_such_key": 1}' >"$work/unknown.json"
 echo '{"http_timeout": 12}' >"$work/good.json"
+echo '{"http_timeout": 1e13}' >"$work/huge-timeout.json"
+mkfifo "$work/fifo.json"
 
 expect help 0 "--data-dir" -- "$app" --help
 expect unknown-option 2 "no-such-option" -- "$app" --no-such-option
@@ -18,6 +20,8 @@ expect missing-value 2 "log" -- "$app" --log
 expect wrong-type 2 'key "http_timeout"' -- "$app" --headless --config "$work/bad-type.json"
 expect unknown-key 2 'unknown key "no_such_key"' -- "$app" --headless --config "$work/unknown.json"
 expect missing-config 2 "missing.json" -- "$app" --headless --config "$work/missing.json"
+expect huge-timeout 2 'key "http_timeout" must be from 0.01 to 86400 seconds' -- "$app" --headless --config "$work/huge-timeout.json"
+expect fifo-config 2 "fifo.json: it is a FIFO, not a regular file" -- timeout 60 "$app" --headless --config "$work/fifo.json"
 printf 'frames 3\nquit\n' >"$work/quit.txt"
 expect clean-run 0 "first scene: LogoScene_1" -- "$app" --headless --config "$work/good.json" \
   --data-dir "$work/data-dir" --resources "$work" --log "$work/app.log" --script "$work/quit.txt"

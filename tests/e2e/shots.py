@@ -5,6 +5,9 @@ library.
     shots.py clips RESOURCE_DIR         writes the flows' clips (ffmpeg) into RESOURCE_DIR
     shots.py verify FLOW WORK_DIR CODE  runs the checks of FLOW against the run in WORK_DIR
     shots.py pixel PNG X Y              prints the colour at a point (for writing checks)
+    shots.py whole PNG...               checks that each file is a whole PNG (every chunk's CRC, IHDR
+                                        first, IEND last at the end of the file, the pixel data of
+                                        the full size); exit code 2 naming the first that is not
 
 Clips. Every clip is silent (so a lockstep run paces it by the manual clock) and 256 x 144 at
 30 fps. Its left half is one colour whose hue names the clip: catalogue number n (0..14) has hue
@@ -142,28 +145,49 @@ def _unfilter_row(kind, line, previous, channels):
         raise CheckError(f"PNG filter type {kind} is not defined")
 
 
+def read_chunks(path):
+    """The chunks of a whole PNG file as (type, body); a file cut short, with a bad CRC, bytes
+    after IEND or IHDR not first is refused."""
+    try:
+        data = Path(path).read_bytes()
+    except OSError as error:
+        raise CheckError(f"{path}: {error.strerror}") from None
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise CheckError(f"{path}: not a PNG file")
+    at, chunks = 8, []
+    while not chunks or chunks[-1][0] != b"IEND":
+        if at + 12 > len(data):
+            raise CheckError(f"{path}: cut short after {len(data)} bytes (no IEND chunk)")
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if at + 12 + length > len(data):
+            raise CheckError(f"{path}: cut short after {len(data)} bytes (in a {kind!r} chunk)")
+        body = data[at + 8:at + 8 + length]
+        (crc,) = struct.unpack(">I", data[at + 8 + length:at + 12 + length])
+        if zlib.crc32(kind + body) != crc:
+            raise CheckError(f"{path}: the {kind!r} chunk at byte {at} has a wrong CRC")
+        if not chunks and kind != b"IHDR":
+            raise CheckError(f"{path}: the first chunk is {kind!r}, not IHDR")
+        chunks.append((kind, body))
+        at += 12 + length
+    if at != len(data):
+        raise CheckError(f"{path}: {len(data) - at} bytes after the IEND chunk")
+    return chunks
+
+
 class Picture:
     def __init__(self, path):
-        data = Path(path).read_bytes()
-        if data[:8] != b"\x89PNG\r\n\x1a\n":
-            raise CheckError(f"{path}: not a PNG file")
-        at, chunks, header = 8, [], None
-        while at + 8 <= len(data):
-            length, kind = struct.unpack(">I4s", data[at:at + 8])
-            body = data[at + 8:at + 8 + length]
-            if kind == b"IHDR":
-                header = struct.unpack(">IIBBBBB", body)
-            elif kind == b"IDAT":
-                chunks.append(body)
-            at += 12 + length
-        if header is None:
-            raise CheckError(f"{path}: no IHDR chunk")
-        self.width, self.height, depth, colour_type, _, _, interlace = header
+        chunks = read_chunks(path)
+        self.width, self.height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
         if depth != 8 or colour_type not in (2, 6) or interlace != 0:
             raise CheckError(f"{path}: only 8-bit RGB or RGBA without interlacing is read "
                              f"(depth {depth}, colour type {colour_type}, interlace {interlace})")
         self.channels = 4 if colour_type == 6 else 3
-        self.raw = zlib.decompress(b"".join(chunks))
+        try:
+            self.raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+        except zlib.error as error:
+            raise CheckError(f"{path}: the pixel data does not decompress: {error}") from None
+        if len(self.raw) != self.height * (1 + self.width * self.channels):
+            raise CheckError(f"{path}: {len(self.raw)} bytes of pixel data for {self.width} x {self.height}")
         self.rows = []  # undone so far, from the top: a check reads only the rows it needs
 
     def row(self, y):
@@ -443,6 +467,10 @@ def main(argv):
         return 0
     if len(argv) == 4 and argv[0] == "verify":
         return min(100, Verifier(argv[2], int(argv[3])).run(check_lines(argv[1])))
+    if len(argv) >= 2 and argv[0] == "whole":
+        for path in argv[1:]:
+            Picture(path)
+        return 0
     if len(argv) == 4 and argv[0] == "pixel":
         picture = Picture(argv[1])
         colour = picture.colour_at(float(argv[2]), float(argv[3]))

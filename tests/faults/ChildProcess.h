@@ -11,6 +11,8 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,5 +44,26 @@ int RunChild(const std::string& test, const std::vector<std::string>& environmen
 
 // The value of `name` in the environment; empty when unset.
 std::string Env(const char* name);
+
+// Another program run under hostile conditions (the app's own binary, for its start-up).
+struct ProgramSetup {
+  std::vector<std::string> environment;  // the whole environment ("NAME=value")
+  ChildFaults faults;
+  std::optional<uid_t> uid;              // run as this user and group id (root only)
+  enum class Output { Captured, ClosedPipe, ClosedStandardError } output = Output::Captured;
+  std::chrono::seconds limit{60};        // killed after this (a hang is a failure, not a wait)
+};
+
+struct ProgramRun {
+  int exitCode = -1;    // or 128 + the signal that ended it
+  bool timedOut = false;
+  std::string output;   // standard output and error, when captured
+};
+
+// Runs `arguments` (program first) with SIGPIPE back at its default (the test runner's
+// disposition would otherwise carry over) and, by `output`: standard output and error captured
+// through a pipe; both on a pipe whose reading end is already closed; or standard output
+// captured and descriptor 2 closed (the first file the program opens then gets that number).
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const ProgramSetup& setup);
 
 }  // namespace fault_test

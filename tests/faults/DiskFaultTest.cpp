@@ -202,7 +202,7 @@ TEST_F(DiskFaultTest, APreferenceWriteThatCannotReachTheDiskKeepsTheOldFileAndTh
       GTEST_SKIP() << "this user overrides permission bits and cannot give that up";
     }
     EXPECT_EQ(ReadFile(file), before) << "the old file is whole";
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"prefs.json"}) << "no temporary file is left";
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"prefs.json", "prefs.json.lock"})) << "no temporary file is left";
     engine::LogCapture log;
     PlayerPrefs::Open(file);
     EXPECT_EQ(PlayerPrefs::GetInt("app_start"), 1);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -145,6 +146,16 @@ TEST_F(AdsControlTest, ALaterLaunchReportsAnAppStartAndNoCountry) {
   RunLaunch(controller, "/sendappid");
 
   EXPECT_EQ(Bodies("/sendappid"), (std::vector<json>{{{"os", "A"}, {"category", "3"}, {"appId", "2"}}}));
+  EXPECT_EQ(Count("/sendnationcode"), 0u);
+  EXPECT_TRUE(controller.isSave);
+}
+
+// Two instances started together both find no flag when they open the store; the one that
+// stores it second must see the other's flag in the file and not report the country again.
+TEST_F(AdsControlTest, AnInstanceWhoseTwinStoredTheFlagSinceOpenReportsAnAppStart) {
+  std::ofstream(data / "prefs.json") << R"({"app_start": 1})";  // the twin's write, after our Open
+  AdsControl& controller = Launch();
+  RunLaunch(controller, "/sendappid");
   EXPECT_EQ(Count("/sendnationcode"), 0u);
   EXPECT_TRUE(controller.isSave);
 }

@@ -1,6 +1,7 @@
 #include "engine/data/Config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -194,6 +195,82 @@ TEST_F(ConfigTest, DescribeListsEveryKeyWithTypeDefaultAndDescription) {
   ASSERT_TRUE(config.LoadText(R"({"http_timeout": 1})").ok());
   EXPECT_EQ(config.Describe(), text);  // defaults, not current values
   EXPECT_EQ(config.Keys().size(), 8u);
+}
+
+TEST_F(ConfigTest, ANumberOutsideItsKeysRangeIsRefusedOnEveryWayIn) {
+  // A timeout in seconds becomes milliseconds and microseconds in integers: 1e13 s would not fit.
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"http_timeout": 1e13})",
+       R"(config: key "http_timeout" must be from 0.01 to 86400 seconds, not 10000000000000.0)"},
+      {R"({"http_timeout": 0})", R"(config: key "http_timeout" must be from 0.01 to 86400 seconds, not 0.0)"},
+      {R"({"http_connect_timeout": -5})",
+       R"(config: key "http_connect_timeout" must be from 0.01 to 86400 seconds, not -5.0)"},
+      {R"({"http_timeout": 86400.5})",
+       R"(config: key "http_timeout" must be from 0.01 to 86400 seconds, not 86400.5)"},
+  };
+  for (const auto& [text, message] : refused) {
+    SCOPED_TRACE(text);
+    auto loaded = config.LoadText(text);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), message);
+    ExpectDefaults();
+  }
+  EXPECT_FALSE(config.Set("http_timeout", 1e13).ok());
+  EXPECT_FALSE(config.SetFromText("http_timeout", "1e13").ok());
+  ExpectDefaults();
+  EXPECT_TRUE(config.LoadText(R"({"http_timeout": 86400, "http_connect_timeout": 0.01})").ok());
+
+  EXPECT_TRUE(config.DefineInt("bytes", 5, "A size", {.min = 1, .max = 1 << 20, .unit = "bytes"}));
+  EXPECT_EQ(config.SetFromText("bytes", "2000000").error(), R"(config: key "bytes" must be from 1 to 1048576 bytes, not 2000000)");
+  EXPECT_TRUE(config.SetFromText("bytes", "1048576").ok());
+  engine::LogCapture log;
+  EXPECT_FALSE(config.DefineNumber("wrong", 5, "A default outside", {.min = 0, .max = 1, .unit = ""}));
+  EXPECT_TRUE(log.ContainsPart(R"(config: key "wrong" must be from 0 to 1, not 5.0 (its default))"));
+}
+
+TEST_F(ConfigTest, AConfigFileThatIsNotASmallRegularFileIsRefusedByItsKind) {
+  testing_support::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+  std::ofstream(dir / "sparse.json") << "{}";
+  std::filesystem::resize_file(dir / "sparse.json", 8ull << 30);
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {dir / "fifo.json", "it is a FIFO, not a regular file"},
+      {"/dev/zero", "it is a character device, not a regular file"},
+      {dir.path(), "it is a folder, not a regular file"},
+      {dir / "sparse.json", "it holds 8 GiB, more than the 1 MiB a configuration file may hold"},
+  };
+  for (const auto& [file, reason] : cases) {
+    auto loaded = config.LoadFile(file);
+    EXPECT_EQ(loaded.error(), "config: cannot read " + file.string() + ": " + reason);
+  }
+  ExpectDefaults();
+}
+
+TEST_F(ConfigTest, ABadCaFileIsRefusedByTheEngineCheckNamingTheKeyAndTheFile) {
+  testing_support::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.pem").c_str(), 0600), 0);
+  std::ofstream(dir / "text.pem") << "no certificate here\n";
+  std::ofstream(dir / "good.pem") << "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+  std::ofstream(dir / "sparse.pem") << "-----BEGIN CERTIFICATE-----\n";
+  std::filesystem::resize_file(dir / "sparse.pem", 9ull << 30);
+  const std::pair<std::string, std::string> cases[] = {
+      {(dir / "fifo.pem").string(), "cannot read ca_file " + (dir / "fifo.pem").string() + ": it is a FIFO"},
+      {"/dev/zero", "cannot read ca_file /dev/zero: it is a character device"},
+      {(dir / "sparse.pem").string(), "it holds 9 GiB, more than the 8 MiB a CA bundle may hold"},
+      {(dir / "missing.pem").string(), "cannot read ca_file " + (dir / "missing.pem").string() + ": No such file"},
+      {(dir / "text.pem").string(), "ca_file " + (dir / "text.pem").string() + " holds no PEM certificate"},
+  };
+  EXPECT_TRUE(engine::ValidateEngineConfig(config).ok()) << "no ca_file";
+  for (const auto& [file, part] : cases) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(config.Set("ca_file", file).ok());
+    auto valid = engine::ValidateEngineConfig(config);
+    ASSERT_FALSE(valid.ok());
+    EXPECT_TRUE(valid.error().starts_with("config: ")) << valid.error();
+    EXPECT_NE(valid.error().find(part), std::string::npos) << valid.error();
+  }
+  ASSERT_TRUE(config.Set("ca_file", (dir / "good.pem").string()).ok());
+  EXPECT_TRUE(engine::ValidateEngineConfig(config).ok());
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "engine/data/PlayerPrefs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -32,10 +36,13 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The files in `folder` but the store's lock file, which stays for good once made.
 std::vector<fs::path> FolderEntries(const fs::path& folder) {
   std::vector<fs::path> entries;
   for (auto& entry : fs::directory_iterator(folder)) {
-    entries.push_back(entry.path());
+    if (entry.path().filename() != "prefs.json.lock") {
+      entries.push_back(entry.path());
+    }
   }
   std::sort(entries.begin(), entries.end());
   return entries;
@@ -128,11 +135,6 @@ TEST_F(PlayerPrefsTest, ADamagedFileIsMovedAsideIntactAndTheStoreStartsEmpty) {
       "{\"app_start\":1",
       "[1,2]",
       "\"text\"",
-      R"({"app_start":1.5})",
-      R"({"app_start":true})",
-      R"({"app_start":null})",
-      R"({"app_start":[1]})",
-      R"({"app_start":5000000000})",
       "{\"app_start\":\"\xFF\"}",
   };
   for (const auto& bytes : damaged) {
@@ -319,3 +321,140 @@ TEST_F(PlayerPrefsTest, TextThatIsNotUtf8IsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds the store's lock file as another process's write would.
+class OtherWriter {
+ public:
+  explicit OtherWriter(const fs::path& file) : _fd(open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0600)) {
+    EXPECT_EQ(flock(_fd, LOCK_EX), 0);
+  }
+  ~OtherWriter() { close(_fd); }
+
+ private:
+  int _fd;
+};
+
+}  // namespace
+
+TEST_F(PlayerPrefsTest, MembersOfAnotherTypeAreKeptAsTheyAreAndLoggedOnceEach) {
+  const nlohmann::json stored = nlohmann::json::parse(R"({
+    "app_start": 1, "name": "x",
+    "ratio": 1.5, "flag": true, "nothing": null, "list": [1], "big": 5000000000, "object": {"a": 1}
+  })");
+  WriteFile(file, stored.dump());
+  engine::LogCapture log;
+  PlayerPrefs::Open(file);
+  EXPECT_EQ(PlayerPrefs::GetInt("app_start"), 1) << "the store is not discarded";
+  EXPECT_EQ(PlayerPrefs::GetString("name"), "x");
+  EXPECT_EQ(PlayerPrefs::GetInt("big", -1), -1);
+  EXPECT_EQ(PlayerPrefs::GetString("ratio", "default"), "default");
+  EXPECT_EQ(log.Entries().size(), 6u);
+  const std::vector<engine::LogEntry> entries = log.Entries();
+  for (const char* key : {"ratio", "flag", "nothing", "list", "big", "object"}) {
+    std::string part = "member \"" + std::string(key) + "\" of " + file.string();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [&](const engine::LogEntry& e) {
+                              return e.level == LogLevel::Warning && e.text.find(part) != std::string::npos &&
+                                     e.text.find("kept as it is") != std::string::npos;
+                            }),
+              1)
+        << key;
+  }
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<fs::path>{file}) << "nothing moved aside";
+
+  ASSERT_TRUE(PlayerPrefs::SetInt("later", 2));
+  nlohmann::json expected = stored;
+  expected["later"] = 2;
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), expected) << "written back as they were";
+  EXPECT_EQ(log.Entries().size(), 6u) << "a write logs them no more";
+
+  ASSERT_TRUE(PlayerPrefs::SetInt("big", 3));
+  ASSERT_TRUE(PlayerPrefs::DeleteKey("list"));
+  expected["big"] = 3;
+  expected.erase("list");
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), expected) << "a setter or DeleteKey replaces one";
+}
+
+TEST_F(PlayerPrefsTest, AFileThatIsNotASmallRegularFileIsMovedAsideWithoutBeingRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "it is a FIFO, not a regular file"},
+      {"/dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "it is a character device"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder"},
+      {"sparse 5 GiB", [](const fs::path& p) { WriteFile(p, "{}"); fs::resize_file(p, 5ull << 30); },
+       "it holds 5 GiB, more than the 4 MiB a preference file may hold"},
+      {"4 MiB and a byte", [](const fs::path& p) { WriteFile(p, "{\"a\":\"" + std::string((4 << 20) - 7, 'x') + "\"}"); },
+       "it holds 4194305 bytes, more than the 4 MiB a preference file may hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir folder;
+    fs::path prefs = folder / "prefs.json";
+    c.make(prefs);
+    engine::LogCapture log;
+    PlayerPrefs::Open(prefs);  // a FIFO without a writer would block an open() for ever
+    EXPECT_TRUE(log.ContainsPart(prefs.string() + " is damaged (cannot read it: " + c.reason)) << log.Entries().front().text;
+    auto entries = FolderEntries(folder.path());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].filename().string().rfind("prefs.json.damaged-", 0), 0u) << entries[0];
+    EXPECT_TRUE(PlayerPrefs::SetInt("app_start", 1)) << "the next launch starts clean";
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(prefs)), nlohmann::json({{"app_start", 1}}));
+    PlayerPrefs::Close();
+  }
+}
+
+TEST_F(PlayerPrefsTest, AWriteKeepsWhatAnotherProcessWroteSinceOpen) {
+  PlayerPrefs::Open(file);
+  ASSERT_TRUE(PlayerPrefs::SetInt("mine", 1));
+  ASSERT_TRUE(PlayerPrefs::SetInt("gone", 1));
+  WriteFile(file, R"({"mine": 1, "gone": 1, "theirs": "t", "also": 2})");  // another instance's write
+  ASSERT_TRUE(PlayerPrefs::SetInt("mine", 2));
+  ASSERT_TRUE(PlayerPrefs::DeleteKey("gone"));
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), nlohmann::json({{"mine", 2}, {"theirs", "t"}, {"also", 2}}));
+  EXPECT_EQ(PlayerPrefs::GetString("theirs"), "t") << "seen after this process's own write";
+  ASSERT_TRUE(PlayerPrefs::DeleteAll());
+  EXPECT_EQ(ReadFile(file), "{}\n");
+}
+
+TEST_F(PlayerPrefsTest, CreateIntStoresOnlyAKeyNoProcessHasStored) {
+  PlayerPrefs::Open(file);
+  EXPECT_TRUE(PlayerPrefs::CreateInt("app_start", 1));
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), nlohmann::json({{"app_start", 1}}));
+  EXPECT_FALSE(PlayerPrefs::CreateInt("app_start", 7));
+  EXPECT_EQ(PlayerPrefs::GetInt("app_start"), 1);
+
+  WriteFile(file, R"({"app_start": 1, "first_run": 5})");  // stored by another instance after our Open
+  EXPECT_FALSE(PlayerPrefs::CreateInt("first_run", 1));
+  EXPECT_EQ(PlayerPrefs::GetInt("first_run"), 5) << "the other process's value is taken";
+
+  PlayerPrefs::Close();
+  EXPECT_TRUE(PlayerPrefs::CreateInt("memory", 1)) << "without a file, in memory";
+  EXPECT_FALSE(PlayerPrefs::CreateInt("memory", 1));
+}
+
+TEST_F(PlayerPrefsTest, WhileAnotherProcessWritesItsTemporaryFileIsLeftAndWritesWaitForTheLock) {
+  const fs::path live = dir / "prefs.json.tmp-AbC123";
+  WriteFile(file, R"({"app_start": 1})");
+  WriteFile(live, "{\"half");
+  engine::LogCapture log;
+  {
+    OtherWriter writer(file);
+    PlayerPrefs::Open(file);
+    EXPECT_TRUE(fs::exists(live)) << "the writer holds the lock: its temporary file is not a dead one's";
+    EXPECT_EQ(PlayerPrefs::GetInt("app_start"), 1);
+    EXPECT_FALSE(PlayerPrefs::SetInt("app_start", 2)) << "the lock is not taken from its holder";
+    EXPECT_TRUE(log.ContainsPart("another process has held " + file.string() + ".lock for more than 2 s"));
+    EXPECT_EQ(ReadFile(file), R"({"app_start": 1})");
+  }
+  EXPECT_TRUE(PlayerPrefs::Save()) << "once the writer is done the kept change lands";
+  EXPECT_EQ(PlayerPrefs::GetInt("app_start"), 2);
+  PlayerPrefs::Open(file);
+  EXPECT_FALSE(fs::exists(live)) << "with the lock free, a temporary file is a dead writer's";
+  EXPECT_TRUE(log.ContainsPart("removed 1 unfinished write(s)"));
+}

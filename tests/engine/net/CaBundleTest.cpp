@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -69,6 +70,28 @@ TEST(CaBundleTest, UnusableExtraFileIsAClearError) {
   auto wrong = bundle.FileFor(notPem.string());
   ASSERT_FALSE(wrong.ok());
   EXPECT_EQ(wrong.error(), "ca_file " + notPem.string() + " holds no PEM certificate");
+}
+
+// On the network thread a ca_file that changed into a FIFO, a device or a huge sparse file after
+// the start fails the transfer with a message; it neither blocks nor runs out of memory.
+TEST(CaBundleTest, AnExtraFileThatIsNotASmallRegularFileIsRefusedWithoutReadingIt) {
+  TempDir folder;
+  const auto fifo = folder / "fifo.pem";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto sparse = folder / "sparse.pem";
+  std::ofstream(sparse) << "-----BEGIN CERTIFICATE-----\n";
+  std::filesystem::resize_file(sparse, 16ull << 30);
+  CaBundle bundle(folder / "system.pem");
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo.string(), "it is a FIFO, not a regular file"},
+      {"/dev/zero", "it is a character device, not a regular file"},
+      {sparse.string(), "it holds 16 GiB, more than the 8 MiB a CA bundle may hold"},
+  };
+  for (const auto& [file, reason] : cases) {
+    auto refused = bundle.FileFor(file);
+    ASSERT_FALSE(refused.ok()) << file;
+    EXPECT_EQ(refused.error(), "cannot read ca_file " + file + ": " + reason);
+  }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // and launching through a real script that records the argument vector it was given.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -112,6 +114,50 @@ TEST_F(DesktopEntryAppsTest, TheFirstFolderWithTheEntryWinsAndDefaultsApply) {
                                                               "/usr/share/applications"}));
 }
 
+TEST_F(DesktopEntryAppsTest, AnEntryWhoseTryExecProgramIsMissingIsNotInstalled) {
+  fs::create_directories(dir / "bin");
+  std::ofstream(dir / "bin/present") << "#!/bin/sh\n";
+  fs::permissions(dir / "bin/present", fs::perms::owner_all);
+  std::ofstream(dir / "bin/not-executable") << "#!/bin/sh\n";
+  fs::create_directories(dir / "bin/folder");
+  environment["PATH"] = "relative:" + (dir / "bin").string();
+  const std::pair<std::string, bool> cases[] = {
+      {"present", true},
+      {(dir / "bin/present").string(), true},
+      {"missing", false},
+      {(dir / "bin/missing").string(), false},
+      {"not-executable", false},
+      {"folder", false},
+      {"bin/present", false},  // relative to the working folder: never looked up
+  };
+  for (const auto& [program, installed] : cases) {
+    Launcher(userApps, "com.example.try", "TryExec=" + program);
+    EXPECT_EQ(apps.IsInstalled("com.example.try"), installed) << program;
+  }
+  environment.erase("PATH");  // the default PATH has /bin/sh
+  Launcher(userApps, "com.example.try", "TryExec=sh");
+  EXPECT_TRUE(apps.IsInstalled("com.example.try"));
+}
+
+TEST_F(DesktopEntryAppsTest, AnEntryThatIsNotASmallRegularFileIsLoggedAndNotInstalled) {
+  ASSERT_EQ(mkfifo((userApps / "com.example.fifo.desktop").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", userApps / "com.example.zero.desktop");
+  Launcher(userApps, "com.example.sparse");
+  fs::resize_file(userApps / "com.example.sparse.desktop", 2ull << 30);
+  Launcher(systemApps, "com.example.fifo");  // masked by the user's entry, as any first file masks
+  const std::pair<const char*, const char*> cases[] = {
+      {"com.example.fifo", "it is a FIFO, not a regular file"},
+      {"com.example.zero", "it is a character device, not a regular file"},
+      {"com.example.sparse", "it holds 2 GiB, more than the 1 MiB a desktop entry may hold"},
+  };
+  for (const auto& [id, reason] : cases) {
+    EXPECT_FALSE(apps.IsInstalled(id)) << id;
+    EXPECT_TRUE(log.ContainsPart("installed apps: cannot read " + (userApps / (std::string(id) + ".desktop")).string() +
+                                 ": " + reason))
+        << id;
+  }
+}
+
 TEST_F(DesktopEntryAppsTest, PackageIdsThatAreNotPlainNeverReachAPath) {
   Launcher(dir / "home", "escaped");            // <data home>/escaped.desktop, one level up
   Launcher(userApps, "sub/nested");             // a folder below applications
@@ -143,6 +189,22 @@ TEST_F(DesktopEntryAppsTest, LaunchRunsExecAsAnArgumentVectorWithoutFieldCodes) 
                                                            "back\\slash", "100%", "--icon=", ""}));
   EXPECT_TRUE(NoChildrenLeft());
   EXPECT_TRUE(log.Entries().empty()) << log.Texts().front();
+}
+
+// The app ignores SIGPIPE; what it launches must not inherit that.
+TEST_F(DesktopEntryAppsTest, ALaunchedAppStartsWithSigpipeAtItsDefault) {
+  const fs::path script = dir / "signals", ignored = dir / "ignored";
+  std::ofstream(script) << "#!/bin/sh\nsed -n 's/^SigIgn:\\t//p' /proc/$$/status > '" << ignored.string() << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  Entry(userApps, "com.example.signals", "Type=Application\nExec=" + script.string());
+  auto previous = std::signal(SIGPIPE, SIG_IGN);
+  ASSERT_TRUE(apps.Launch("com.example.signals").ok());
+  std::signal(SIGPIPE, previous);
+  apps.WaitForChildren();
+  std::ifstream in(ignored);
+  std::string mask;
+  ASSERT_TRUE(std::getline(in, mask));
+  EXPECT_EQ(std::stoull(mask, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << "SigIgn " << mask;
 }
 
 TEST_F(DesktopEntryAppsTest, AMalformedExecIsLoggedAndNothingRuns) {
