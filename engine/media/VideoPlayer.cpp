@@ -14,6 +14,7 @@ extern "C" {
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/core/ThreadPool.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/media/AudioOutput.h"
@@ -42,10 +43,11 @@ const MediaInfo kNoInfo{};
 // heaps of its threads, which glibc keeps for reuse; the next playback's threads draw on other
 // heaps and other sizes, so over a run of episodes the process grows by some ten megabytes it
 // does not use (bench/soak). Handing the free pages back once per ended playback keeps it at its
-// working size, for 1 to 20 ms of the main thread's time per episode change.
+// working size. It takes 1 to 20 ms, so it runs on the thread pool, not in the main thread's
+// frame of the episode change.
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)
-  malloc_trim(0);
+  ThreadPool::Shared().Submit([] { malloc_trim(0); });
 #endif
 }
 
