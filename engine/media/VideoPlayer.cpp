@@ -222,6 +222,7 @@ void VideoPlayer::EndPlayback() {
   _convertWarned = false;
   _serial = 0;
   _seekPending = false;
+  _holdSeekPicture = false;
   _position = 0;
   _frame = -1;
   _frameTime = 0;
@@ -271,6 +272,9 @@ void VideoPlayer::OnSessionEvent(const SessionEvent& event) {
         TryCompletePrepare();
       } else if (_state == State::Prepared && _seekPending) {
         TryCompleteSeek(false);
+        // The target is on the texture but not drawn yet: the next Update must not replace it
+        // with a later frame that the clock (the sound, running since the seek) already asks for.
+        _holdSeekPicture = !_seekPending;
       }
       EmitPending();
       return;
@@ -310,6 +314,7 @@ void VideoPlayer::Seek(int64_t frame, bool notify) {
   int64_t last = count > 0 ? static_cast<int64_t>(count) - 1 : std::numeric_limits<int64_t>::max();
   _seekFrame = std::clamp<int64_t>(frame, 0, last);
   _seekPending = true;
+  _holdSeekPicture = false;
   _seekNotify = notify;
   _ended = false;
   _endOfStream = false;
@@ -347,7 +352,8 @@ void VideoPlayer::Update() {
   if (_seekPending) {
     TryCompleteSeek(wait);
   }
-  if (!_seekPending && _playing) {
+  bool hold = std::exchange(_holdSeekPicture, false);
+  if (!_seekPending && _playing && !hold) {
     PresentDueFrame(wait);
     CheckEnd(wait);
   }
