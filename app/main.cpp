@@ -183,6 +183,7 @@ int RunEngine(const AppOptions& options, std::optional<app::Script> script) {
     runner = std::make_unique<app::ScriptRunner>(std::move(*script), app::ScriptRunner::Options{.clear = kClearColor});
   }
   engine::Runtime runtime(RuntimeOptions(options));
+  runtime.SetFrameTimeReport(options.frameTimes);
   // In lockstep a video is paced by the manual clock, not the sound card, so runs repeat.
   engine::VideoPlayer::SetPaceByEngineClock(options.lockstep);
   if (options.lockstep) {

@@ -7,8 +7,11 @@
 // spread evenly over the keyframe interval. For each seek it times, from the SetFrame call:
 //   completed  until seekCompleted arrives (the target frame is on the texture), and
 //   shown      until the frame carrying it has been submitted to the Graphics.
-// It checks that the frame the player reports is the frame asked for. Prints one line per seek
-// and a summary; asserts nothing. Exit code 1 only when the clip cannot be played or a seek
+// It checks the picture: the first frame composed after the seek is read back from the Graphics
+// and compared with the target frame decoded here on its own (FFmpeg, from the keyframe before
+// it, scaled to the same size) and with the frames next to it; a seek whose first picture is
+// nearer another frame than the target is a wrong frame. Prints one line per seek and a
+// summary; asserts nothing. Exit code 1 only when the clip cannot be played or a seek
 // never completes.
 //
 //   bench_seek_latency CLIP [seeks [width height [keyframe_interval]]]
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,14 @@
 #include "engine/media/VideoPlayer.h"
 #include "engine/media/VideoTexture.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Texture.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
@@ -49,6 +61,98 @@ constexpr int kOffsetStart = 5;
 
 double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
+// Decodes frames of the clip by number on its own (seek to the keyframe before, decode forward),
+// as RGBA pictures of a given size, for comparing with what the player composed.
+class ReferenceDecoder {
+ public:
+  explicit ReferenceDecoder(const char* path) {
+    if (avformat_open_input(&_format, path, nullptr, nullptr) < 0 || avformat_find_stream_info(_format, nullptr) < 0) {
+      return;
+    }
+    _stream = av_find_best_stream(_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (_stream < 0) {
+      return;
+    }
+    AVStream* stream = _format->streams[_stream];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    _codec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!_codec || avcodec_parameters_to_context(_codec, stream->codecpar) < 0 || avcodec_open2(_codec, codec, nullptr) < 0) {
+      return;
+    }
+    _rate = av_q2d(stream->avg_frame_rate);
+    _ok = _rate > 0;
+  }
+  ~ReferenceDecoder() {
+    avcodec_free_context(&_codec);
+    avformat_close_input(&_format);
+    sws_freeContext(_scaler);
+  }
+  bool ok() const { return _ok; }
+
+  // Frame `index` as width x height RGBA, or empty.
+  std::vector<uint8_t> Frame(int64_t index, int width, int height) {
+    std::vector<uint8_t> rgba;
+    if (!_ok) {
+      return rgba;
+    }
+    AVStream* stream = _format->streams[_stream];
+    auto pts = static_cast<int64_t>(std::llround(index / _rate / av_q2d(stream->time_base)));
+    if (av_seek_frame(_format, _stream, pts, AVSEEK_FLAG_BACKWARD) < 0) {
+      return rgba;
+    }
+    avcodec_flush_buffers(_codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool found = false;
+    while (!found && av_read_frame(_format, packet) >= 0) {
+      if (packet->stream_index == _stream && avcodec_send_packet(_codec, packet) >= 0) {
+        while (!found && avcodec_receive_frame(_codec, frame) >= 0) {
+          int64_t at = frame->best_effort_timestamp;
+          found = at != AV_NOPTS_VALUE && std::llround(at * av_q2d(stream->time_base) * _rate) == index;
+          if (!found) {
+            av_frame_unref(frame);
+          }
+        }
+      }
+      av_packet_unref(packet);
+    }
+    if (found) {
+      _scaler = sws_getCachedContext(_scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                     width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+      rgba.resize(static_cast<size_t>(width) * height * 4);
+      uint8_t* planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
+      int pitches[4] = {width * 4, 0, 0, 0};
+      sws_scale(_scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    return rgba;
+  }
+
+ private:
+  AVFormatContext* _format = nullptr;
+  AVCodecContext* _codec = nullptr;
+  SwsContext* _scaler = nullptr;
+  int _stream = -1;
+  double _rate = 0;
+  bool _ok = false;
+};
+
+// Mean absolute difference per channel (0..255) of two RGBA pictures of the same size, alpha
+// left out; a large number when they cannot be compared.
+double MeanDifference(const std::vector<uint8_t>& a, std::span<const uint8_t> b) {
+  if (a.empty() || a.size() != b.size()) {
+    return 1e9;
+  }
+  uint64_t sum = 0;
+  for (size_t i = 0; i < a.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) {
+      sum += static_cast<uint64_t>(std::abs(int(a[i + c]) - int(b[i + c])));
+    }
+  }
+  return static_cast<double>(sum) / static_cast<double>(a.size() / 4 * 3);
+}
+
 struct SeekRecord {
   bool forward = true;
   int64_t target = 0;       // frame asked for
@@ -56,6 +160,8 @@ struct SeekRecord {
   int64_t sinceKeyframe = 0;  // frames from the keyframe before the target
   double completedMs = 0;
   double shownMs = 0;
+  int64_t pictured = -1;  // the frame nearest the first picture composed (-1: not checked)
+  double difference = 0;  // its mean difference from that picture
 };
 
 // Drives the player: prepare and play, then seek, wait for completion and the submitted frame,
@@ -68,10 +174,14 @@ class SeekDriver : public Behaviour {
   std::vector<SeekRecord> records;
   bool failed = false;
 
+  Graphics* graphics = nullptr;
+  ReferenceDecoder* reference = nullptr;
+
   // Called by the render step after it submitted a frame.
   void AfterSubmit() {
     if (_phase == Phase::Shown) {
       records.back().shownMs = Milliseconds(Clock::now() - _seekStart);
+      CheckPicture(records.back());
       Print(records.back());
       _phase = Phase::Playing;
       _stretchStart = Clock::now();
@@ -156,11 +266,30 @@ class SeekDriver : public Behaviour {
     _phase = Phase::Shown;
   }
 
+  // Which of the target and its neighbours the composed picture is nearest to.
+  void CheckPicture(SeekRecord& record) {
+    std::shared_ptr<Texture> shot = graphics->ReadPixels();
+    if (!shot) {
+      return;
+    }
+    double best = 1e18;
+    for (int64_t frame = std::max<int64_t>(record.target - 1, 0); frame <= record.target + 2; ++frame) {
+      double difference = MeanDifference(reference->Frame(frame, shot->width(), shot->height()), shot->pixels());
+      if (difference < best) {
+        best = difference;
+        record.pictured = frame;
+        record.difference = difference;
+      }
+    }
+  }
+
   static void Print(const SeekRecord& r) {
-    std::printf("seek %s to frame %5lld (%2lld after a keyframe): completed %7.1f ms, shown %7.1f ms%s\n",
+    std::printf("seek %s to frame %5lld (%2lld after a keyframe): completed %7.1f ms, shown %7.1f ms, "
+                "picture nearest frame %5lld (mean difference %.1f)%s%s\n",
                 r.forward ? "+10 s" : "-10 s", static_cast<long long>(r.target),
                 static_cast<long long>(r.sinceKeyframe), r.completedMs, r.shownMs,
-                r.reported == r.target ? "" : "  WRONG FRAME");
+                static_cast<long long>(r.pictured), r.difference,
+                r.pictured == r.target ? "" : "  WRONG PICTURE", r.reported == r.target ? "" : "  WRONG FRAME REPORTED");
     std::fflush(stdout);
   }
 
@@ -206,17 +335,20 @@ void PrintSummary(const std::vector<SeekRecord>& records) {
   }
   std::vector<double> completed, shown, forward, backward;
   int wrong = 0;
+  int wrongPictures = 0;
   for (const SeekRecord& r : records) {
     completed.push_back(r.completedMs);
     shown.push_back(r.shownMs);
+    wrongPictures += r.pictured != r.target;
     (r.forward ? forward : backward).push_back(r.shownMs);
     wrong += r.reported != r.target;
   }
   auto max = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
   std::printf("seek_latency: seeks=%zu shown_median_ms=%.1f shown_max_ms=%.1f completed_median_ms=%.1f "
-              "completed_max_ms=%.1f forward_median_ms=%.1f backward_median_ms=%.1f wrong_frames=%d\n",
+              "completed_max_ms=%.1f forward_median_ms=%.1f backward_median_ms=%.1f wrong_frames=%d "
+              "reported_wrong=%d\n",
               records.size(), Median(shown), max(shown), Median(completed), max(completed), Median(forward),
-              Median(backward), wrong);
+              Median(backward), wrongPictures, wrong);
 }
 
 }  // namespace
@@ -252,6 +384,13 @@ int main(int argc, char** argv) {
   driver.player = &player;
   driver.seeks = seeks;
   driver.keyframeInterval = keyframeInterval;
+  ReferenceDecoder reference(argv[1]);
+  if (!reference.ok()) {
+    std::fprintf(stderr, "bench_seek_latency: %s cannot be decoded for the picture check\n", argv[1]);
+    return 1;
+  }
+  driver.graphics = graphics.get();
+  driver.reference = &reference;
 
   runtime.SetRenderStep([&] {
     std::shared_ptr<VideoTexture> texture = player.videoTexture();

@@ -19,6 +19,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/UrlEscape.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/ImagePrefetch.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Shader.h"
@@ -93,6 +94,11 @@ std::shared_ptr<engine::Texture> UXFunction::LoadTexture(const std::string& file
   std::error_code ec;
   if (filePath.empty() || !std::filesystem::is_regular_file(filePath, ec)) {
     return nullptr;
+  }
+  if (std::optional<engine::DecodedImage> image = engine::ImagePrefetch::Take(filePath)) {
+    auto texture = engine::Texture::Create(2, 2);
+    texture->LoadDecoded(std::move(*image));
+    return texture;
   }
   std::ifstream in(filePath, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -54,6 +54,10 @@ void AddOptions(CLI::App& cli, AppOptions& options, std::string& size) {
       ->type_name("N")
       ->check(CLI::Range(AppOptions::kMinFps, AppOptions::kMaxFps))
       ->excludes(play);
+  cli.add_option("--frame-times", options.frameTimes,
+                 "Every SECONDS, log the main loop's frame times (frames, p50, p99, max)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.1, 3600.0));
   cli.add_option("--script", options.scriptFile, "Run the automation script FILE (format: app/AUTOMATION.md)")
       ->type_name("FILE")
       ->excludes(play);

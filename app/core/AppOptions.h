@@ -40,6 +40,7 @@ struct AppOptions {
   bool lockstep = false;  // manual clock: one step of 1 / fps per frame, as fast as possible
   int fps = 30;           // frames per second the main loop aims for (lockstep: per step)
   std::string scriptFile;
+  double frameTimes = 0;  // seconds between "frame times: ..." log lines; 0: none
 
   // What Parse gives: the options, or the exit code to stop with now.
   struct Parsed;

@@ -14,6 +14,7 @@ extern "C" {
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/core/ThreadPool.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/media/AudioOutput.h"
@@ -42,10 +43,11 @@ const MediaInfo kNoInfo{};
 // heaps of its threads, which glibc keeps for reuse; the next playback's threads draw on other
 // heaps and other sizes, so over a run of episodes the process grows by some ten megabytes it
 // does not use (bench/soak). Handing the free pages back once per ended playback keeps it at its
-// working size, for 1 to 20 ms of the main thread's time per episode change.
+// working size. It takes 1 to 20 ms, so it runs on the thread pool, not in the main thread's
+// frame of the episode change.
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)
-  malloc_trim(0);
+  ThreadPool::Shared().Submit([] { malloc_trim(0); });
 #endif
 }
 
@@ -220,6 +222,7 @@ void VideoPlayer::EndPlayback() {
   _convertWarned = false;
   _serial = 0;
   _seekPending = false;
+  _holdSeekPicture = false;
   _position = 0;
   _frame = -1;
   _frameTime = 0;
@@ -269,6 +272,9 @@ void VideoPlayer::OnSessionEvent(const SessionEvent& event) {
         TryCompletePrepare();
       } else if (_state == State::Prepared && _seekPending) {
         TryCompleteSeek(false);
+        // The target is on the texture but not drawn yet: the next Update must not replace it
+        // with a later frame that the clock (the sound, running since the seek) already asks for.
+        _holdSeekPicture = !_seekPending;
       }
       EmitPending();
       return;
@@ -308,6 +314,7 @@ void VideoPlayer::Seek(int64_t frame, bool notify) {
   int64_t last = count > 0 ? static_cast<int64_t>(count) - 1 : std::numeric_limits<int64_t>::max();
   _seekFrame = std::clamp<int64_t>(frame, 0, last);
   _seekPending = true;
+  _holdSeekPicture = false;
   _seekNotify = notify;
   _ended = false;
   _endOfStream = false;
@@ -345,7 +352,8 @@ void VideoPlayer::Update() {
   if (_seekPending) {
     TryCompleteSeek(wait);
   }
-  if (!_seekPending && _playing) {
+  bool hold = std::exchange(_holdSeekPicture, false);
+  if (!_seekPending && _playing && !hold) {
     PresentDueFrame(wait);
     CheckEnd(wait);
   }

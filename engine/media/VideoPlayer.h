@@ -246,6 +246,7 @@ class VideoPlayer : public Behaviour {
   // frames of older ones are dropped.
   int _serial = 0;
   bool _seekPending = false;
+  bool _holdSeekPicture = false;  // a seek target presented outside Update waits to be drawn
   bool _seekNotify = false;    // a seek asked for by SetFrame (a loop restart sends nothing)
   int64_t _seekFrame = 0;
   double _position = 0;        // seconds of the clock now

@@ -57,13 +57,16 @@ bool Texture::LoadImage(std::span<const uint8_t> bytes) {
     _lastError = decoded.error();
     return false;
   }
-  DecodedImage& image = decoded.value();
+  LoadDecoded(std::move(decoded.value()));
+  return true;
+}
+
+void Texture::LoadDecoded(DecodedImage&& image) {
   _width = image.width;
   _height = image.height;
   _pixels = std::move(image.rgba);
   _lastError.clear();
   Apply();
-  return true;
 }
 
 bool Texture::InImage(int x, int y) const {

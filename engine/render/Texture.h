@@ -24,6 +24,7 @@
 namespace engine {
 
 class TextureStream;
+struct DecodedImage;
 
 // One pixel: 8-bit channels, 0..255.
 struct Color32 {
@@ -71,6 +72,8 @@ class Texture {
   // On failure returns false, leaves the texture as it was and keeps the decoder's message in
   // lastError(). Any thread (see the thread note above). Render textures refuse to load.
   bool LoadImage(std::span<const uint8_t> bytes);
+  // Takes the pixels of an image decoded elsewhere (ImagePrefetch) and takes its size.
+  void LoadDecoded(DecodedImage&& image);
   // The message of the last failed LoadImage; empty after a successful one.
   const std::string& lastError() const { return _lastError; }
 

@@ -2,10 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/data/Resources.h"
+#include "engine/media/MediaLoaders.h"
 #include "engine/media/VideoClip.h"
 #include "engine/media/VideoPlayer.h"
+#include "screens/EpisodeCatalogue.h"
 #include "screens/Intro.h"
 #include "screens/Intro_2.h"
 #include "screens/scenes/LogoFailureSkip.h"
@@ -44,7 +47,18 @@ void BuildLogo(const char* clipPath) {
 
 }  // namespace
 
-void LogoScene::BuildFirst(engine::Scene&) { BuildLogo<Intro>(kFirstClip); }
+// The list's pictures decode and its clips are probed on the thread pool while the logos play,
+// so that building the list after them does not hold the last logo frame on screen, and a tap
+// on an entry finds its clip probed.
+void LogoScene::BuildFirst(engine::Scene&) {
+  SceneArt::Prefetch();
+  std::vector<std::string> clips;
+  for (int32_t number = EpisodeCatalogue::kTrailer; number <= EpisodeCatalogue::kMovie; ++number) {
+    clips.push_back(EpisodeCatalogue::ClipPath(number));
+  }
+  engine::PrefetchVideoClips(clips);
+  BuildLogo<Intro>(kFirstClip);
+}
 
 void LogoScene::BuildSecond(engine::Scene&) { BuildLogo<Intro_2>(kSecondClip); }
 

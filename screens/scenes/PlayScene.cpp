@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/render/ImagePrefetch.h"
 #include "screens/BaseContentsUI.h"
 #include "screens/BaseContentsUIFull.h"
 #include "screens/EpisodeHandOff.h"
@@ -250,6 +251,7 @@ void PlayScene::Build(engine::Scene&) {
   BindPopups(built);
   BindList(built);
   EpisodeHandOff::Install();
+  engine::ImagePrefetch::Clear();  // pictures the build did not draw
 }
 
 }  // namespace UXUI

@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/Resources.h"
+#include "engine/render/ImagePrefetch.h"
 #include "foundation/UXFunction.h"
 
 namespace UXUI {
@@ -143,6 +144,19 @@ std::shared_ptr<engine::Sprite> SceneArt::Load(std::string_view name) {
 std::shared_ptr<engine::Texture> SceneArt::Thumbnail(std::string_view clipName) {
   auto file = engine::Resources::FindFile(std::string(kThumbFolder) + "/" + std::string(clipName));
   return file ? UXFunction::LoadTexture(file->string()) : nullptr;
+}
+
+void SceneArt::Prefetch() {
+  std::vector<std::filesystem::path> files;
+  for (const char* folder : {kFolder, kThumbFolder}) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(engine::Resources::Root() / folder, error)) {
+      if (entry.path().extension() == ".png" && entry.is_regular_file(error)) {
+        files.push_back(entry.path());
+      }
+    }
+  }
+  engine::ImagePrefetch::Start(files);
 }
 
 std::shared_ptr<engine::Texture> SceneArt::Flat(engine::Vector2 size, engine::Color color) {

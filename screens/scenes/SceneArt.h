@@ -31,6 +31,9 @@ class SceneArt {
   // Main thread only. The thumbnail of catalogue clip `clipName` ("tovik_5"):
   // <resources>/Sample/thumbs/<clipName>.png, or nullptr when there is none.
   static std::shared_ptr<engine::Texture> Thumbnail(std::string_view clipName);
+  // Any thread. Starts decoding every picture and thumbnail on the thread pool, for a scene
+  // built later to take them ready (engine/render/ImagePrefetch.h).
+  static void Prefetch();
   // Main thread only. A texture of `size` pixels filled with `color`.
   static std::shared_ptr<engine::Texture> Flat(engine::Vector2 size, engine::Color color);
 

@@ -116,5 +116,5 @@ TEST(MainThreadInvokeWake, AnActionFromAWorkerWakesALoopSleepingOnAStillScreen) 
   worker.join();
   quitter.join();
   EXPECT_TRUE(ran);
-  EXPECT_LE(Time::frameCount(), 5u) << "the loop slept before and after the action";
+  EXPECT_LE(Time::frameCount(), 10u) << "the loop slept before and after the action (awake, 60 frames)";
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -58,6 +59,34 @@ TEST_P(VideoSeekTest, TargetsAndTheFramesAfterThemMatchPlainPlaybackByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, VideoSeekTest, ::testing::Values("libx264", "mpeg4"));
+
+class SeekPictureTest : public MediaTest {};
+
+// A seek completed by the decoder's event (before the frame's update) leaves the target on the
+// texture; a clock that ran on meanwhile (the sound keeps playing through a seek) must not
+// replace it with a later frame before it has been drawn once.
+TEST_F(SeekPictureTest, TheTargetIsTheFirstPictureEvenWhenTheClockRanOnBeforeItWasDrawn) {
+  ClipSpec clipSpec;
+  clipSpec.frames = 45;
+  VideoPlayer& player = NewPlayer(SharedClip(clipSpec).string());
+  EventRecord record(player);
+  PrepareAndWait(player);
+  PlayAndWait(player, record);
+  StepFrame();
+  StepFrame();
+  size_t seeks = record.Count("seek");
+  player.SetFrame(30);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (record.Count("seek") == seeks && std::chrono::steady_clock::now() < deadline) {
+    runtime.Events().WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+    runtime.Events().Deliver();  // the events alone, as the frame's step 2 delivers them
+  }
+  ASSERT_EQ(record.Count("seek"), seeks + 1) << "the seek completes from the decoder's event";
+  runtime.Step(0.25);  // frames 31 to 37 are due by now
+  EXPECT_EQ(ShownNumber(player), 30);
+  StepFrame();
+  EXPECT_GT(ShownNumber(player), 30) << "playback goes on";
+}
 
 engine::DecodedFrame Item(int serial) { return engine::DecodedFrame{nullptr, serial, 0, 0, false, 0}; }
 

@@ -62,6 +62,37 @@ TEST_F(VideoSourcesTest, PackagedClipsLoadThroughResourcesAndPlay) {
   EXPECT_TRUE(log.ContainsPart("Sample/broken is not a playable video: Cannot open"));
 }
 
+TEST_F(VideoSourcesTest, AClipIsProbedOncePerFileFromAPrefetchOrTheFirstLoadAndAgainWhenReplaced) {
+  std::filesystem::create_directories(temp / "Sample");
+  std::filesystem::copy_file(SharedClip(), temp / "Sample" / "tovik_1.mp4");
+  std::filesystem::copy_file(SharedClip(), temp / "Sample" / "tovik_2.mp4");
+  engine::Resources::SetRoot(temp.path());
+  engine::RegisterMediaLoaders();
+  engine::PrefetchVideoClips({"Sample/tovik_1", "Sample/missing"});
+
+  auto prefetched = engine::Resources::Load<engine::VideoClip>("Sample/tovik_1");
+  ASSERT_NE(prefetched, nullptr);
+  EXPECT_EQ(prefetched->frameCount(), 30u);
+  EXPECT_EQ(engine::Resources::Load<engine::VideoClip>("Sample/tovik_1"), prefetched) << "probed once";
+  auto loaded = engine::Resources::Load<engine::VideoClip>("Sample/tovik_2");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_NE(loaded, prefetched);
+  EXPECT_EQ(engine::Resources::Load<engine::VideoClip>("Sample/tovik_2"), loaded) << "probed once";
+
+  // A new episode file in place of the old one is probed again.
+  std::filesystem::remove(temp / "Sample" / "tovik_2.mp4");
+  ClipSpec longer;
+  longer.frames = 45;
+  ASSERT_TRUE(WriteClip(temp / "Sample" / "tovik_2.mp4", longer));
+  auto replaced = engine::Resources::Load<engine::VideoClip>("Sample/tovik_2");
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(replaced->frameCount(), 45u);
+
+  engine::LogCapture log;
+  EXPECT_EQ(engine::Resources::Load<engine::VideoClip>("Sample/missing"), nullptr);
+  EXPECT_TRUE(log.ContainsPart("no resource at Sample/missing"));
+}
+
 TEST_F(VideoSourcesTest, HttpsSourcesAreVerifiedAgainstTheConfiguredCaFile) {
   testing_support::HttpsServer server;
   std::string bytes = ReadBytes(SharedClip());

@@ -10,12 +10,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/render/ImageDecoder.h"
+#include "engine/render/ImagePrefetch.h"
 #include "engine/render/Texture.h"
 #include "support/TempDir.h"
 
@@ -368,3 +370,25 @@ TEST(TextureEdits, CreateRefusesSizesOutOfRange) {
 }
 
 }  // namespace
+
+TEST_F(TextureTest, PrefetchedImagesDecodeOffTheCallerAndAreTakenOnce) {
+  testing_support::TempDir dir;
+  const Bytes png = Png(PatternSurface(48, 20, true).get());
+  std::ofstream(dir / "a.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  std::ofstream(dir / "broken.png") << "not an image";
+  ImagePrefetch::Start({dir / "a.png", dir / "broken.png", dir / "missing.png"});
+
+  std::optional<DecodedImage> image = ImagePrefetch::Take(dir / "sub" / ".." / "a.png");
+  ASSERT_TRUE(image.has_value()) << "the same file by another spelling of its path";
+  auto texture = Texture::Create(2, 2);
+  texture->LoadDecoded(std::move(*image));
+  EXPECT_EQ(texture->width(), 48);
+  EXPECT_EQ(texture->height(), 20);
+  ExpectPatternPixels(*texture, true);
+  EXPECT_FALSE(ImagePrefetch::Take(dir / "a.png").has_value()) << "taken once";
+  EXPECT_FALSE(ImagePrefetch::Take(dir / "broken.png").has_value());
+  EXPECT_FALSE(ImagePrefetch::Take(dir / "never-asked.png").has_value());
+  EXPECT_EQ(ImagePrefetch::Count(), 1u) << "missing.png is still held";
+  ImagePrefetch::Clear();
+  EXPECT_EQ(ImagePrefetch::Count(), 0u);
+}

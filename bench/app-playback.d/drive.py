@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""Drives the whole app by a script beside ffplay playing the same clip in a window of the same
+size, both pinned to the same cores, and prints what each costs. Called by bench/app-playback.
+
+    drive.py --app APP --work DIR --content DIR --clip FILE --entry N --size WxH [--size ...]
+             [--cpus LIST] [--runs N] [--idle S]
+
+Per window size and run, three processes, one after the other:
+  windowed  the logos, the list left alone, then list entry N played to its end in the
+            windowed layout (the episode inside the TV frame);
+  full      list entry N switched to the full-screen layout half a second after it starts,
+            measured from the switch to the end;
+  ffplay    the same clip, SDL's software renderer presenting through the window surface (as
+            bench/playback tunes it).
+
+The app writes its log to a file (--log) with --frame-times 0.5; this script follows the file
+and reads the app's CPU ticks (utime + stime of /proc/PID/stat) and peak memory (VmHWM of
+/proc/PID/status) as each marker line appears:
+  list shown   "BaseContentsUI Awake!!!!" (the logos' cost is the CPU up to here)
+  list idle    3 s after the list is shown, over --idle seconds, nothing touched
+  start        "_PlayVideo" (the episode's Play)   or, full: the script's marker screenshot
+  end          "OnCompleteCallback!!!"
+CPU per second of video = CPU ticks between start and end / wall seconds between them. ffplay's
+is its whole run (/usr/bin/time) over the clip's length; its peak is /usr/bin/time's max RSS.
+Frame times are the app's "frame times:" lines between start and end: the median of their p50
+and the highest p99 (each line covers half a second).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+TICKS = os.sysconf("SC_CLK_TCK")
+FRAME_LINE = re.compile(r"frame times: (\d+) frames in ([\d.]+) s, p50 ([\d.]+) ms, p99 ([\d.]+) ms, max ([\d.]+) ms")
+TIMEOUT = 300  # s a run may take
+IDLE_SETTLE = 3.0  # s after the list is shown before its idle cost is measured
+
+
+class BenchError(Exception):
+    pass
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime (fields 14 and 15)
+
+
+def peak_kib(pid):
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def clean_env(work):
+    user = work / "user"
+    shutil.rmtree(user, ignore_errors=True)
+    for folder in ("config", "data", "apps"):
+        (user / folder).mkdir(parents=True)
+    env = dict(os.environ)
+    env.update(XDG_CONFIG_HOME=str(user / "config"), XDG_DATA_HOME=str(user / "data"),
+               XDG_DATA_DIRS=str(user / "apps"), SDL_AUDIODRIVER="dummy")
+    return env
+
+
+def script_for(kind, entry, idle):
+    lines = ['waitfor "BaseContentsUI Awake!!!!" 120']
+    if kind == "windowed":
+        lines += [f"wait {IDLE_SETTLE + idle + 1.0}"]
+    else:
+        lines += ["frames 10"]
+    lines += [f"click ModifyScreenRate.OnListClick({entry})"]
+    if kind == "full":
+        lines += ["wait 0.5", "click UIVideoComponent.onFullScreen", "wait 0.3", "screenshot marks/full.png"]
+    lines += ['waitfor "OnCompleteCallback!!!" 120', "quit"]
+    return "\n".join(lines) + "\n"
+
+
+def run_app(args, kind, size, run):
+    name = f"{kind}-{size}-{run}"
+    log = args.work / "runs" / f"{name}.log"
+    script = args.work / "runs" / f"{name}.txt"
+    script.write_text(script_for(kind, args.entry, args.idle), encoding="utf-8")
+    log.unlink(missing_ok=True)
+    (args.work / "marks").mkdir(exist_ok=True)
+    command = ["taskset", "-c", args.cpus, str(args.app), "--size", size, "--resources", str(args.content),
+               "--log", str(log), "--script", str(script)]
+    if not args.no_frame_times:
+        command += ["--frame-times", "0.5"]
+    out = open(args.work / "runs" / f"{name}.out", "w")
+    started = time.monotonic()
+    app = subprocess.Popen(command, cwd=args.work, env=clean_env(args.work), stdout=out, stderr=subprocess.STDOUT)
+    marks = {}
+    frames = []  # (time, p50, p99, max)
+    idle = None
+    position = 0
+    pending = ""
+    try:
+        while app.poll() is None:
+            if time.monotonic() - started > TIMEOUT:
+                raise BenchError(f"{name}: the app did not end within {TIMEOUT} s (see {log})")
+            now = time.monotonic()
+            try:
+                cpu, peak = cpu_seconds(app.pid), peak_kib(app.pid)
+            except OSError:
+                break
+            if "list" in marks and idle is None and kind == "windowed":
+                if "idle_from" not in marks and now - marks["list"][0] >= IDLE_SETTLE:
+                    marks["idle_from"] = (now, cpu)
+                elif "idle_from" in marks and now - marks["idle_from"][0] >= args.idle:
+                    idle = (cpu - marks["idle_from"][1]) / (now - marks["idle_from"][0])
+            if log.exists():
+                with open(log, encoding="utf-8", errors="replace") as text:
+                    text.seek(position)
+                    chunk = text.read()
+                    position = text.tell()
+                pending += chunk
+                *lines, pending = pending.split("\n")
+                for line in lines:
+                    if "BaseContentsUI Awake!!!!" in line and "list" not in marks:
+                        marks["list"] = (now, cpu, peak)
+                    elif "_PlayVideo" in line and "list" in marks and "start" not in marks and kind == "windowed":
+                        marks["start"] = (now, cpu, peak)
+                    elif "script: screenshot" in line and kind == "full":
+                        marks["start"] = (now, cpu, peak)
+                    elif "OnCompleteCallback!!!" in line and "start" in marks and "end" not in marks:
+                        marks["end"] = (now, cpu, peak)
+                    elif match := FRAME_LINE.search(line):
+                        frames.append((now, *map(float, match.groups()[2:])))
+            time.sleep(0.02)
+        app.wait(timeout=30)
+    finally:
+        if app.poll() is None:
+            app.kill()
+            app.wait()
+        out.close()
+    for needed in ("list", "start", "end"):
+        if needed not in marks:
+            raise BenchError(f"{name}: no '{needed}' line in {log} (exit {app.returncode})")
+    start, end = marks["start"], marks["end"]
+    # From the second line on: the first covers the start (for full, the marker screenshot).
+    playing = [f for f in frames if start[0] + 0.6 <= f[0] <= end[0]]
+    building = [f for f in frames if f[0] <= marks["list"][0] + 0.6]
+    return {
+        "cpu_per_s": (end[1] - start[1]) / (end[0] - start[0]),
+        "logos_cpu": marks["list"][1],
+        "idle": idle,
+        "peak_mib": end[2] / 1024,
+        "p50": statistics.median(f[1] for f in playing) if playing else None,
+        "p99": max(f[2] for f in playing) if playing else None,
+        "max_before_list": max((f[3] for f in building), default=None),
+        "max_after_click": max((f[3] for f in frames if start[0] - 0.6 <= f[0] <= start[0] + 1.2), default=None),
+    }
+
+
+def run_ffplay(args, size, run):
+    width, height = size.split("x")
+    timing = args.work / "runs" / f"ffplay-{size}-{run}.time"
+    env = dict(os.environ, SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0", SDL_AUDIODRIVER="dummy")
+    command = ["taskset", "-c", args.cpus, "/usr/bin/time", "-o", str(timing), "-f", "%U %S %M %e",
+               "ffplay", "-hide_banner", "-loglevel", "error", "-nostats", "-autoexit", "-x", width, "-y", height,
+               str(args.clip)]
+    subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+    user, system, rss, _ = timing.read_text().split()
+    return {"cpu_per_s": (float(user) + float(system)) / args.clip_seconds, "peak_mib": int(rss) / 1024}
+
+
+def median(values, fmt):
+    values = [v for v in values if v is not None]
+    return fmt % statistics.median(values) if values else "n/a"
+
+
+def ratio(a, b):
+    values_a = [v for v in a if v is not None]
+    values_b = [v for v in b if v is not None]
+    if not values_a or not values_b or statistics.median(values_b) <= 0:
+        return "n/a"
+    return "%.2f" % (statistics.median(values_a) / statistics.median(values_b))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", type=Path, required=True)
+    parser.add_argument("--work", type=Path, required=True)
+    parser.add_argument("--content", type=Path, required=True)
+    parser.add_argument("--clip", type=Path, required=True)
+    parser.add_argument("--clip-seconds", type=float, required=True)
+    parser.add_argument("--entry", type=int, default=0)
+    parser.add_argument("--size", action="append", required=True)
+    parser.add_argument("--cpus", default="0-3")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--idle", type=float, default=10.0)
+    parser.add_argument("--no-frame-times", action="store_true", help="an app without --frame-times")
+    args = parser.parse_args()
+    (args.work / "runs").mkdir(parents=True, exist_ok=True)
+    for size in args.size:
+        results = {"windowed": [], "full": [], "ffplay": []}
+        for run in range(1, args.runs + 1):
+            print(f"app-playback: {size} run {run}", file=sys.stderr)
+            results["windowed"].append(run_app(args, "windowed", size, run))
+            results["full"].append(run_app(args, "full", size, run))
+            results["ffplay"].append(run_ffplay(args, size, run))
+        w, f, p = results["windowed"], results["full"], results["ffplay"]
+        pick = lambda rows, key: [row[key] for row in rows]
+        print(f"\n{size} window, list entry {args.entry} ({args.clip.name}, {args.clip_seconds:g} s), "
+              f"cores {args.cpus}, median of {args.runs}:")
+        row = "  %-52s %9s   %s"
+        print(row % ("ffplay, CPU s per s of video", median(pick(p, "cpu_per_s"), "%.3f"), ""))
+        print(row % ("app, windowed TV-frame layout, CPU s per s", median(pick(w, "cpu_per_s"), "%.3f"),
+                     f"ratio {ratio(pick(w, 'cpu_per_s'), pick(p, 'cpu_per_s'))} (target <= 1.0, goal 0.8)"))
+        print(row % ("app, full-screen layout, CPU s per s", median(pick(f, "cpu_per_s"), "%.3f"),
+                     f"ratio {ratio(pick(f, 'cpu_per_s'), pick(p, 'cpu_per_s'))} (target <= 0.8)"))
+        idle = [v * 100 if v is not None else None for v in pick(w, "idle")]
+        print(row % (f"app, list shown untouched, % of a core ({args.idle:g} s)", median(idle, "%.2f"),
+                     "(target <= 1)"))
+        print(row % ("app, logos to the list shown, CPU s", median(pick(w, "logos_cpu"), "%.2f"), ""))
+        print(row % ("app, longest frame up to the list shown, ms", median(pick(w, "max_before_list"), "%.1f"),
+                     ""))
+        print(row % ("app, longest frame around the click, ms", median(pick(w, "max_after_click"), "%.1f"),
+                     "(target <= 10)"))
+        print(row % ("app, windowed playback frame time p50, ms", median(pick(w, "p50"), "%.2f"), ""))
+        print(row % ("app, windowed playback frame time p99, ms", median(pick(w, "p99"), "%.2f"),
+                     "(target <= 8)"))
+        print(row % ("app, full-screen playback frame time p50 / p99, ms",
+                     median(pick(f, "p50"), "%.2f") + " / " + median(pick(f, "p99"), "%.2f"), ""))
+        print(row % ("peak RSS MiB: ffplay", median(pick(p, "peak_mib"), "%.0f"), ""))
+        print(row % ("peak RSS MiB: app, windowed run", median(pick(w, "peak_mib"), "%.0f"),
+                     f"ratio {ratio(pick(w, 'peak_mib'), pick(p, 'peak_mib'))} (target <= 1.2)"))
+        print(row % ("peak RSS MiB: app, full-screen run", median(pick(f, "peak_mib"), "%.0f"),
+                     f"ratio {ratio(pick(f, 'peak_mib'), pick(p, 'peak_mib'))}"))
+        print("  runs (windowed, full, ffplay CPU s per s): " +
+              " | ".join(f"{a['cpu_per_s']:.3f} {b['cpu_per_s']:.3f} {c['cpu_per_s']:.3f}" for a, b, c in zip(w, f, p)))
+    print(f"\nrun files: {args.work / 'runs'}")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except (BenchError, subprocess.SubprocessError, OSError) as error:
+        print(f"app-playback: {error}", file=sys.stderr)
+        sys.exit(1)

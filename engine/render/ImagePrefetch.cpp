@@ -1,0 +1,96 @@
+#include "engine/render/ImagePrefetch.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "engine/core/ThreadPool.h"
+
+namespace engine {
+
+namespace {
+
+struct Entry {
+  bool done = false;
+  std::optional<DecodedImage> image;  // empty when the file could not be read or decoded
+};
+
+struct State {
+  std::mutex mutex;  // guards entries
+  std::condition_variable decoded;
+  std::map<std::filesystem::path, std::shared_ptr<Entry>> entries;
+};
+
+State& Shared() {
+  static State* state = new State;  // left alive for pool tasks that finish during exit
+  return *state;
+}
+
+std::optional<DecodedImage> ReadAndDecode(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    return std::nullopt;
+  }
+  auto decoded = ImageDecoder::Decode(bytes);
+  if (!decoded) {
+    return std::nullopt;
+  }
+  return std::move(decoded.value());
+}
+
+}  // namespace
+
+void ImagePrefetch::Start(const std::vector<std::filesystem::path>& files) {
+  State& state = Shared();
+  for (const std::filesystem::path& file : files) {
+    auto entry = std::make_shared<Entry>();
+    {
+      std::lock_guard lock(state.mutex);
+      if (!state.entries.emplace(file.lexically_normal(), entry).second) {
+        continue;
+      }
+    }
+    ThreadPool::Shared().Submit([file, entry, &state] {
+      std::optional<DecodedImage> image = ReadAndDecode(file);
+      std::lock_guard lock(state.mutex);
+      entry->image = std::move(image);
+      entry->done = true;
+      state.decoded.notify_all();
+    });
+  }
+}
+
+std::optional<DecodedImage> ImagePrefetch::Take(const std::filesystem::path& file) {
+  State& state = Shared();
+  std::unique_lock lock(state.mutex);
+  auto it = state.entries.find(file.lexically_normal());
+  if (it == state.entries.end()) {
+    return std::nullopt;
+  }
+  std::shared_ptr<Entry> entry = it->second;
+  state.entries.erase(it);
+  auto limit = std::chrono::duration<double>(kWaitLimitSeconds);
+  if (!state.decoded.wait_for(lock, limit, [&entry] { return entry->done; })) {
+    return std::nullopt;
+  }
+  return std::move(entry->image);
+}
+
+void ImagePrefetch::Clear() {
+  State& state = Shared();
+  std::lock_guard lock(state.mutex);
+  state.entries.clear();
+}
+
+size_t ImagePrefetch::Count() {
+  State& state = Shared();
+  std::lock_guard lock(state.mutex);
+  return state.entries.size();
+}
+
+}  // namespace engine
