@@ -7,12 +7,8 @@
 set -u
 out=$1
 . "$(dirname "$0")/../e2e/lib.sh"
-deb=$(ls "$out"/tovikmoor_*.deb 2>/dev/null | head -n 1)
-if [ -z "$deb" ]; then
-  fail "no package in $out (package_build)"
-  finish
-  exit
-fi
+. "$(dirname "$0")/lib.sh"
+package_deb "$out"
 work=$(mktemp -d)
 xvfb_pid=
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
