@@ -33,9 +33,11 @@ constexpr const char* kEverydayGroup = "Options";
 constexpr const char* kAutomationGroup = "For automation and tests";
 
 constexpr const char* kKeysFooter =
-    "Keys:\n"
+    "Keys (with the lock on, only Esc):\n"
     "  Space           play or pause\n"
     "  Left, Right     seek 10 seconds back or forward\n"
+    "  Home, End       to the start or the end of the episode\n"
+    "  media keys      play or pause, the previous or the next episode\n"
     "  F               switch between the windowed and the full-screen player\n"
     "  Esc             back to the episode list; on the list, ask whether to quit\n"
     "\n"

@@ -19,7 +19,7 @@ help=$("$app" --help 2>&1)
 # A person's options come first, then the automation ones; the keys are listed; none of CLI11's
 # notes on the options ("Excludes: --play", "WxH:WIDTHxHEIGHT", "TEXT") are left in.
 if [ "$(grep -n '^Options:' <<<"$help" | cut -d: -f1)" -lt "$(grep -n '^For automation and tests:' <<<"$help" | cut -d: -f1)" ] &&
-  grep -q '^  --fullscreen ' <<<"$help" && grep -q '^Keys:' <<<"$help" && grep -q 'Space .*play or pause' <<<"$help" &&
+  grep -q '^  --fullscreen ' <<<"$help" && grep -q '^Keys' <<<"$help" && grep -q 'Space .*play or pause' <<<"$help" &&
   ! grep -Eq 'Excludes|:WIDTH|TEXT|INT' <<<"$help"; then
   pass help-layout
 else
