@@ -167,11 +167,18 @@ void PrintSummary(const PlayScreen& screen) {
 }  // namespace
 
 int RunPlayMode(const PlayOptions& options) {
+  const std::string path = ContentsPath(options.path);
+  std::error_code error;
+  if (!path.starts_with("http") && !path.starts_with("file://") && !std::filesystem::exists(path, error)) {
+    // Said at error level, so that the terminal shows why the run ends with exit code 1.
+    Log::Error("play: there is no file at " + path);
+  }
   engine::Runtime runtime;
   engine::Graphics::Options window;
   window.title = "Tovikmoor - " + options.path;
   window.width = options.width;
   window.height = options.height;
+  window.icon = options.icon;
   window.backend = options.headless ? engine::GraphicsBackend::Headless : engine::GraphicsBackend::Auto;
   std::unique_ptr<engine::Graphics> graphics = engine::Graphics::Create(window);
   engine::InstallGraphics(runtime, *graphics);
@@ -197,7 +204,7 @@ int RunPlayMode(const PlayOptions& options) {
       runtime.Quit(0);
     }
   };
-  contents->PlayContents(ContentsPath(options.path), loaded, completed);
+  contents->PlayContents(path, loaded, completed);
   int code = runtime.Run();
 
   PrintSummary(screen);

@@ -9,6 +9,7 @@
 // milliseconds from process start to the first frame with the contents on screen (-1 when none
 // was shown).
 
+#include <filesystem>
 #include <string>
 
 namespace app {
@@ -19,6 +20,7 @@ struct PlayOptions {
   bool exitAtEnd = false;   // quit when the video ends (an image: once it is on screen)
   int width = 1280;         // window size in screen units (headless: pixels)
   int height = 720;
+  std::filesystem::path icon{};  // PNG of the window's icon; empty: the desktop's default
 };
 
 // Main thread only; makes the engine runtime itself, so none may exist yet. Returns the exit

@@ -12,6 +12,7 @@
 #include "app/ProcessSetup.h"
 #include "app/core/AppOptions.h"
 #include "app/core/DesktopKeys.h"
+#include "app/core/QuietConsole.h"
 #include "app/core/ScriptParser.h"
 #include "app/core/ScriptRunner.h"
 #include "engine/core/Log.h"
@@ -42,6 +43,8 @@ constexpr const char* kAppFolder = "tovikmoor";
 constexpr const char* kFirstScene = "LogoScene_1";
 constexpr const char* kEmptyScene = "EmptyScene";
 const engine::Color kClearColor = engine::Color::Black();  // the letterbox bars
+// The window's icon, the packaged app icon (also in the icon theme as "tovikmoor").
+constexpr const char* kWindowIcon = "icons/tovikmoor-256.png";
 
 bool LoadConfigFile(const AppOptions& options);
 
@@ -139,6 +142,7 @@ std::unique_ptr<engine::Graphics> MakeGraphics(const AppOptions& options) {
   window.height = options.size.height;
   window.fullscreen = options.fullscreen;
   window.backend = options.headless ? engine::GraphicsBackend::Headless : engine::GraphicsBackend::Auto;
+  window.icon = engine::Resources::Root() / kWindowIcon;
   return engine::Graphics::Create(window);
 }
 
@@ -215,6 +219,11 @@ int main(int argc, char** argv) {
     return *parsed.exitCode;
   }
   const AppOptions& options = parsed.options;
+  // A start that goes well prints nothing: the terminal shows what went wrong unless --verbose;
+  // --log still gets every line.
+  if (!options.verbose) {
+    engine::Log::SetConsoleFilter(app::ShownOnQuietConsole);
+  }
   if (!options.logFile.empty() && !engine::Log::SetFile(options.logFile)) {
     return 2;
   }
@@ -232,7 +241,8 @@ int main(int argc, char** argv) {
                              .headless = options.headless,
                              .exitAtEnd = options.exitAtEnd,
                              .width = options.size.width,
-                             .height = options.size.height});
+                             .height = options.size.height,
+                             .icon = engine::Resources::Root() / kWindowIcon});
   } else {
     code = RunEngine(options, std::move(script));
   }

@@ -30,8 +30,24 @@ function(tovik_art_member index member out)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-# One PNG from one SVG. It is written to a temporary name first and renamed when complete, so
-# a failed render never leaves a PNG that looks up to date.
+# The command that renders `source` into `output` at width x height pixels. It is written to a
+# temporary name first and renamed when complete, so a failed render never leaves a PNG that
+# looks up to date.
+function(tovik_art_command source output width height depends)
+  get_filename_component(output_dir ${output} DIRECTORY)
+  file(RELATIVE_PATH name ${TOVIK_RESOURCE_DIR} ${output})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
+    COMMAND ${TOVIK_RSVG_CONVERT} --width ${width} --height ${height} --format png
+            --output ${output}.part ${source}
+    COMMAND ${CMAKE_COMMAND} -E rename ${output}.part ${output}
+    DEPENDS ${depends}
+    COMMENT "Rendering artwork ${name} (${width}x${height})"
+    VERBATIM)
+endfunction()
+
+# One PNG from one SVG, as asset number `index` of the manifest declares it.
 function(tovik_art_render index out_list)
   tovik_art_member(${index} svg svg)
   tovik_art_member(${index} png png)
@@ -51,16 +67,7 @@ function(tovik_art_render index out_list)
     endforeach()
   endif()
   set(output ${TOVIK_RESOURCE_DIR}/${png})
-  get_filename_component(output_dir ${output} DIRECTORY)
-  add_custom_command(
-    OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
-    COMMAND ${TOVIK_RSVG_CONVERT} --width ${width} --height ${height} --format png
-            --output ${output}.part ${source}
-    COMMAND ${CMAKE_COMMAND} -E rename ${output}.part ${output}
-    DEPENDS ${depends}
-    COMMENT "Rendering artwork ${png} (${width}x${height})"
-    VERBATIM)
+  tovik_art_command(${source} ${output} ${width} ${height} "${depends}")
   set(${out_list} ${${out_list}} ${output} PARENT_SCOPE)
 endfunction()
 
@@ -71,6 +78,15 @@ if(tovik_art_count GREATER 0)
     tovik_art_render(${index} tovik_art_outputs)
   endforeach()
 endif()
+
+# The app icon at the icon theme's smaller sizes too (the manifest has the 256 px one): the
+# desktop picks the closest size rather than scaling a large one down.
+set(TOVIK_APP_ICON_SVG ${TOVIK_ART_DIR}/app_icon.svg)
+foreach(size 64 128)
+  tovik_art_command(${TOVIK_APP_ICON_SVG} ${TOVIK_RESOURCE_DIR}/icons/tovikmoor-${size}.png ${size} ${size}
+                    ${TOVIK_APP_ICON_SVG})
+  list(APPEND tovik_art_outputs ${TOVIK_RESOURCE_DIR}/icons/tovikmoor-${size}.png)
+endforeach()
 
 # Cheap (about a second for everything), so it is part of every build.
 add_custom_target(artwork ALL DEPENDS ${tovik_art_outputs})

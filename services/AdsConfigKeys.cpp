@@ -1,11 +1,13 @@
 #include "services/AdsConfigKeys.h"
 
 #include <algorithm>
+#include <cctype>
 #include <regex>
 #include <utility>
 #include <vector>
 
 #include "engine/platform/DesktopEntryApps.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/UrlEscape.h"
 
 namespace UXUI {
@@ -146,7 +148,19 @@ std::string ChannelPageUrl(const engine::Config& config) {
 }
 
 std::string StoreDetailsUrl(const engine::Config& config, std::string_view packageId) {
+  if (engine::Platform::Current().urlOpener().HasSchemeHandler("appstream")) {
+    return "appstream:" + AppStreamId(packageId);
+  }
   return Join(config.GetString(config_keys::kStoreHost), "/store/apps/details?id=" + engine::EscapeURL(packageId));
+}
+
+std::string AppStreamId(std::string_view packageId) {
+  std::string id(packageId);
+  size_t second = id.find('.', id.find('.') + 1);
+  size_t domainEnd = second == std::string::npos ? id.size() : second;
+  std::transform(id.begin(), id.begin() + std::ptrdiff_t(domainEnd), id.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return engine::EscapeURL(id);
 }
 
 std::string StoreDeveloperUrl(const engine::Config& config) {

@@ -56,9 +56,13 @@ engine::Result<void> ValidateAdsConfig(const engine::Config& config);
 // Any thread. The series' channel page: video_site_host + "/channel/" + video_channel_id; the
 // featured link until the featured-link file names another.
 std::string ChannelPageUrl(const engine::Config& config);
-// Any thread. The store's app-details page of `packageId`: store_host +
-// "/store/apps/details?id=" + the escaped package id.
+// Any thread. Where a store button takes the viewer for `packageId`: when the desktop has a
+// software centre (an application for appstream: links), "appstream:" + AppStreamId(packageId);
+// else the store's app-details page, store_host + "/store/apps/details?id=" + the escaped id.
 std::string StoreDetailsUrl(const engine::Config& config, std::string_view packageId);
+// Any thread. The AppStream component id of a package id: the same with its domain part (the
+// first two dot-separated parts) in lower case, as AppStream requires, escaped for a URL.
+std::string AppStreamId(std::string_view packageId);
 // Any thread. The store's developer page: store_host + "/store/apps/dev?id=" + developer_id.
 std::string StoreDeveloperUrl(const engine::Config& config);
 // Any thread. social_page with the query ref=settings added ("?" or "&" as the page needs).

@@ -68,6 +68,7 @@ void AdsControl::Awake() {
   ReadCountry();
   androidId = engine::Application::AndroidId();
   checkUrlDownload = true;
+  LogServicesOff();
   ReportLaunch();
   sl = Language::English;
   if (IsDuplicate()) {
@@ -96,7 +97,31 @@ void AdsControl::ReadCountry() {
   localCode = kFallbackCountry;
 }
 
+// Reports and the featured link need a server each; unset (the default), they are left out and
+// one info line says which.
+void AdsControl::LogServicesOff() {
+  const bool reports = ReportsOn();
+  const bool featured = FeaturedLinkOn();
+  if (!reports && !featured) {
+    Log::Info("event_server and storage_host are not configured: no reports are sent and no featured link is fetched");
+  } else if (!reports) {
+    Log::Info("event_server is not configured: no reports are sent");
+  } else if (!featured) {
+    Log::Info("storage_host is not configured: no featured link is fetched");
+  }
+}
+
+bool AdsControl::ReportsOn() { return !Nevo::KidsUrlApi::EVENT_SERVER().empty(); }
+
+bool AdsControl::FeaturedLinkOn() { return !Nevo::KidsUrlApi::HOST().empty(); }
+
 void AdsControl::ReportLaunch() {
+  if (!ReportsOn()) {
+    // The flag records that the nation code went out once; without a server it has not, so
+    // the first launch with one configured still reports the country.
+    isSave = engine::PlayerPrefs::HasKey(kLaunchFlag);
+    return;
+  }
   // Stored at once, before the report: the nation code is reported once per installation,
   // whatever its outcome, and of instances started together only the one that stores the flag
   // (under the preference file's lock) reports it.
@@ -112,6 +137,10 @@ bool AdsControl::IsDuplicate() const { return engine::FindObjectsOfType<AdsContr
 
 void AdsControl::Start() {
   if (!checkUrlDownload) {
+    return;
+  }
+  if (!FeaturedLinkOn()) {
+    checkUrlDownload = false;  // no fetch to wait for; featuredURL stays the channel page
     return;
   }
   StartOnSelf(Nevo::KidsUrl::GetKidsUrl(
@@ -152,6 +181,9 @@ void AdsControl::StartOnSelf(engine::Routine routine) {
 }
 
 void AdsControl::sendFeaturedData(int32_t type) {
+  if (!ReportsOn()) {
+    return;
+  }
   if (type == 0) {
     StartReport(Nevo::KidsUrl::SendAppId(kPlatformCode, kCategoryCode, AppNumberText()));
   } else if (type == 1) {
@@ -160,6 +192,9 @@ void AdsControl::sendFeaturedData(int32_t type) {
 }
 
 void AdsControl::sendPlayCount(int32_t videoNumber) {
+  if (!ReportsOn()) {
+    return;
+  }
   if (!_playCountDone) {
     _playCountDone = [](std::optional<Nevo::playCountJson> record, std::optional<std::string> error) {
       if (error) {

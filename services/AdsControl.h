@@ -17,6 +17,9 @@
 // controller (the ad's handler holds it), and the destructor clears its owner under the same
 // mutex, so a handler that runs late does nothing.
 //
+// With no event_server configured (the default) no report is sent, and with no storage_host no
+// featured link is fetched; one info line at creation says so.
+//
 // Reports that only log their outcome (nation code, app start, ad shown) are started as
 // engine-owned routines, not on the controller: a duplicate controller that destroys itself at
 // creation would otherwise cancel its own report before it went out. Fetches whose answer the
@@ -117,6 +120,11 @@ class AdsControl : public engine::Behaviour {
     std::string unitId;            // AdmobID_Android as it was at the ad set-up
   };
 
+  // Whether event_server / storage_host are configured; empty (the default), the reports or
+  // the featured-link fetch are left out.
+  static bool ReportsOn();
+  static bool FeaturedLinkOn();
+  static void LogServicesOff();
   // Creation steps.
   void ReadCountry();
   void ReportLaunch();

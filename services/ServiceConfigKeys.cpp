@@ -7,10 +7,10 @@ namespace Nevo {
 
 namespace {
 
-// The maker's real hosts are set by configuration; the reserved .invalid domain never resolves,
-// so an unconfigured build cannot report to somebody else's server.
-constexpr const char* kDefaultEventServer = "https://events.tovikmoor.invalid/";
-constexpr const char* kDefaultStorageHost = "https://storage.tovikmoor.invalid/Kids/";
+// The maker's real hosts are set by configuration. Unset, nothing is reported and no featured
+// link is fetched: an unconfigured build sends nothing anywhere.
+constexpr const char* kDefaultEventServer = "";
+constexpr const char* kDefaultStorageHost = "";
 constexpr const char* kDefaultTestPackage = "com.Tovikmooreng.test";
 
 constexpr std::string_view kHttpsPrefix = "https://";
@@ -41,7 +41,7 @@ std::string BaseUrlProblem(std::string_view url) {
 
 engine::Result<void> CheckBaseUrl(const engine::Config& config, std::string_view key) {
   std::string url = config.GetString(key);
-  std::string problem = BaseUrlProblem(url);
+  std::string problem = url.empty() ? std::string() : BaseUrlProblem(url);
   if (problem.empty()) {
     return {};
   }
@@ -53,9 +53,9 @@ engine::Result<void> CheckBaseUrl(const engine::Config& config, std::string_view
 void DefineServiceConfigKeys(engine::Config& config) {
   using namespace config_keys;
   config.DefineString(std::string(kEventServer), kDefaultEventServer,
-                      "Base URL of the event server (https://, ends with /)");
+                      "Base URL of the event server (https://, ends with /); empty: no reports");
   config.DefineString(std::string(kStorageHost), kDefaultStorageHost,
-                      "Base URL of the storage folder with KidsUrl.json (https://, ends with /)");
+                      "Base URL of the storage folder with KidsUrl.json (https://, ends with /); empty: no fetch");
   config.DefineString(std::string(kTestPackage), kDefaultTestPackage,
                       "Package id kept for tests; sent by no report");
 }

@@ -3,7 +3,9 @@
 // values that the app runs after the config file has loaded.
 //
 // The base URLs are joined directly with a path ("sendappid", "KidsUrl.json"), so each must be
-// an https:// URL that ends with "/". Any thread (Config guards itself).
+// an https:// URL that ends with "/", or empty: both are empty by default, and then the app
+// sends no report (empty event_server) or fetches no featured link (empty storage_host).
+// Any thread (Config guards itself).
 
 #include <string_view>
 
@@ -24,8 +26,8 @@ inline constexpr std::string_view kTestPackage = "test_package";
 // Defines the services' keys in `config`; defining them again does nothing. Any thread.
 void DefineServiceConfigKeys(engine::Config& config);
 
-// Refuses a base URL that is not https:// with a host, or does not end with "/"; the message
-// names the key. Run it after the config file and the command line have been applied.
+// Refuses a base URL that is not empty and not https:// with a host, or does not end with "/";
+// the message names the key. Run it after the config file and the command line have been applied.
 // Any thread.
 engine::Result<void> ValidateServiceConfig(const engine::Config& config);
 

@@ -2,7 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <memory>
+
+#include "app/core/BuildVersion.h"
 
 namespace app {
 
@@ -24,43 +29,115 @@ std::optional<int> Decimal(std::string_view text) {
   return value;
 }
 
+// The names of the help's two groups: what a person starts the app with, then the rest.
+constexpr const char* kEverydayGroup = "Options";
+constexpr const char* kAutomationGroup = "For automation and tests";
+
+constexpr const char* kKeysFooter =
+    "Keys (with the lock on, only Esc):\n"
+    "  Space           play or pause\n"
+    "  Left, Right     seek 10 seconds back or forward\n"
+    "  Home, End       to the start or the end of the episode\n"
+    "  media keys      play or pause, the previous or the next episode\n"
+    "  F               switch between the windowed and the full-screen player\n"
+    "  Esc             back to the episode list; on the list, ask whether to quit\n"
+    "\n"
+    "Exit codes: 0 normal end, 1 --play could not play its contents, 2 bad arguments or\n"
+    "configuration. Configuration keys and the automation script format: README.md and\n"
+    "app/AUTOMATION.md.";
+
+// A check of one option's text. The validator's name is left empty: CLI11 would print it after
+// the value's name in the help ("WxH:WIDTHxHEIGHT").
+CLI::Validator Check(std::function<std::string(std::string&)> check) { return CLI::Validator(std::move(check), "", ""); }
+
 CLI::Validator SizeValidator() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        auto size = AppOptions::ParseWindowSize(text);
-        return size ? std::string() : size.error();
-      },
-      "WIDTHxHEIGHT", "window size");
+  return Check([](std::string& text) -> std::string {
+    auto size = AppOptions::ParseWindowSize(text);
+    return size ? std::string() : size.error();
+  });
 }
 
+CLI::Validator FpsValidator() {
+  return Check([](std::string& text) -> std::string {
+    std::optional<int> fps = Decimal(text);
+    if (fps && *fps >= AppOptions::kMinFps && *fps <= AppOptions::kMaxFps) {
+      return {};
+    }
+    return "expected a whole number of frames per second from " + std::to_string(AppOptions::kMinFps) + " to " +
+           std::to_string(AppOptions::kMaxFps) + ", not \"" + text + "\"";
+  });
+}
+
+CLI::Validator FrameTimesValidator() {
+  return Check([](std::string& text) -> std::string {
+    char* end = nullptr;
+    double seconds = std::strtod(text.c_str(), &end);
+    if (!text.empty() && end == text.c_str() + text.size() && seconds >= 0.1 && seconds <= 3600.0) {
+      return {};
+    }
+    return "expected seconds from 0.1 to 3600, not \"" + text + "\"";
+  });
+}
+
+// The help without CLI11's notes on each option ("Excludes: --play", type hints): an option
+// shows its name and the name of its value, then its description.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  HelpFormatter() { column_width(24); }
+  std::string make_option_opts(const CLI::Option* option) const override {
+    return option->get_type_size() != 0 && !option->get_type_name().empty() ? " " + option->get_type_name()
+                                                                             : std::string();
+  }
+};
+
 void AddOptions(CLI::App& cli, AppOptions& options, std::string& size) {
-  cli.add_flag("--headless", options.headless, "Run without a window (automation and tests)");
-  cli.add_option("--log", options.logFile, "Also write every log line to FILE")->type_name("FILE");
-  cli.add_option("--config", options.configFile, "Read configuration from FILE (JSON)")->type_name("FILE");
-  cli.add_option("--data-dir", options.dataDir, "Folder for stored preferences")->type_name("DIR");
-  cli.add_option("--resources", options.resourcesDir, "Folder of packaged resources")->type_name("DIR");
-  auto* play =
-      cli.add_option("--play", options.playPath, "Play one video, .mpu file or image (a path or URL) and nothing else")
-          ->type_name("PATH");
-  cli.add_flag("--exit-at-end", options.exitAtEnd, "With --play: quit when the video ends");
-  cli.add_option("--size", size, "Window size in screen units (headless: pixels), e.g. 1280x720")
+  cli.add_flag("--fullscreen", options.fullscreen, "Start in full screen")->group(kEverydayGroup);
+  cli.add_option("--size", size, "Window size in screen units, e.g. 1280x720 (headless: pixels)")
       ->type_name("WxH")
-      ->check(SizeValidator());
-  cli.add_flag("--fullscreen", options.fullscreen, "Start in full screen")->excludes(play);
+      ->check(SizeValidator())
+      ->group(kEverydayGroup);
+  auto* play = cli.add_option("--play", options.playPath,
+                              "Play one video, .mpu file or image (a path or URL) and nothing else")
+                   ->type_name("PATH")
+                   ->group(kEverydayGroup);
+  cli.add_flag("--exit-at-end", options.exitAtEnd, "With --play: quit when the video ends")->group(kEverydayGroup);
+  cli.add_option("--config", options.configFile, "Read configuration from FILE (JSON)")
+      ->type_name("FILE")
+      ->group(kEverydayGroup);
+  cli.add_flag("--verbose", options.verbose, "Show every log line on the terminal, not only warnings and errors")
+      ->group(kEverydayGroup);
+  cli.add_flag("--version", options.version, "Print the version and exit")->group(kEverydayGroup);
+
+  cli.add_flag("--headless", options.headless, "Run without a window")->group(kAutomationGroup);
+  cli.add_option("--log", options.logFile, "Also write every log line to FILE")
+      ->type_name("FILE")
+      ->group(kAutomationGroup);
+  cli.add_option("--data-dir", options.dataDir, "Folder for stored preferences")
+      ->type_name("DIR")
+      ->group(kAutomationGroup);
+  cli.add_option("--resources", options.resourcesDir, "Folder of packaged resources")
+      ->type_name("DIR")
+      ->group(kAutomationGroup);
   cli.add_flag("--lockstep", options.lockstep,
                "Manual clock: every frame advances 1/fps seconds, as fast as the machine allows")
-      ->excludes(play);
+      ->excludes(play)
+      ->group(kAutomationGroup);
   cli.add_option("--fps", options.fps, "Frames per second (default 30)")
       ->type_name("N")
-      ->check(CLI::Range(AppOptions::kMinFps, AppOptions::kMaxFps))
-      ->excludes(play);
+      ->check(FpsValidator())
+      ->excludes(play)
+      ->group(kAutomationGroup);
   cli.add_option("--frame-times", options.frameTimes,
                  "Every SECONDS, log the main loop's frame times (frames, p50, p99, max)")
       ->type_name("SECONDS")
-      ->check(CLI::Range(0.1, 3600.0));
+      ->check(FrameTimesValidator())
+      ->group(kAutomationGroup);
   cli.add_option("--script", options.scriptFile, "Run the automation script FILE (format: app/AUTOMATION.md)")
       ->type_name("FILE")
-      ->excludes(play);
+      ->excludes(play)
+      ->group(kAutomationGroup);
+  // --fullscreen cannot go with --play either; the exclusion is set here, once both exist.
+  cli.get_option("--fullscreen")->excludes(play);
 }
 
 }  // namespace
@@ -85,6 +162,9 @@ AppOptions::Parsed AppOptions::Parse(const std::vector<std::string>& args, std::
   Parsed parsed;
   std::string size;
   CLI::App cli{kDescription, "tovikmoor"};
+  cli.formatter(std::make_shared<HelpFormatter>());
+  cli.set_help_flag("-h,--help", "Print this help and exit")->group(kEverydayGroup);
+  cli.footer(kKeysFooter);
   AddOptions(cli, parsed.options, size);
   std::vector<const char*> argv{"tovikmoor"};
   for (const std::string& arg : args) {
@@ -100,10 +180,23 @@ AppOptions::Parsed AppOptions::Parse(const std::vector<std::string>& args, std::
     parsed.exitCode = 2;
     return parsed;
   }
+  if (parsed.options.version) {
+    out << VersionText() << std::endl;
+    parsed.exitCode = 0;
+    return parsed;
+  }
   if (!size.empty()) {
     parsed.options.size = ParseWindowSize(size).value();  // the validator has checked it
   }
   return parsed;
+}
+
+std::string AppOptions::VersionText() {
+  std::string text = "tovikmoor " + std::string(ProjectVersion());
+  if (!GitDescription().empty()) {
+    text += " (git " + std::string(GitDescription()) + ")";
+  }
+  return text;
 }
 
 AppOptions::Parsed AppOptions::Parse(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #pragma once
 // The app's command line. Parse() reads it into AppOptions, or says with which exit code the
-// app stops at once: 0 after --help, 2 for a bad argument (CLI11 writes the message, which names
+// app stops at once: 0 after --help or --version (printed to `out`), 2 for a bad argument (CLI11 writes the message, which names
 // the option, to `err`). Main thread only.
 
 #include <optional>
@@ -41,11 +41,16 @@ struct AppOptions {
   int fps = 30;           // frames per second the main loop aims for (lockstep: per step)
   std::string scriptFile;
   double frameTimes = 0;  // seconds between "frame times: ..." log lines; 0: none
+  bool verbose = false;   // the terminal shows every log line, not only warnings and errors
+  bool version = false;   // print VersionText() and stop
 
   // What Parse gives: the options, or the exit code to stop with now.
   struct Parsed;
   static Parsed Parse(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
   static Parsed Parse(int argc, char** argv);
+
+  // "tovikmoor <project version>", then " (git <description>)" when the build knows it.
+  static std::string VersionText();
 
   // "WIDTHxHEIGHT" with decimal digits only (e.g. "1280x720"), each side within its range;
   // a failure names what is wrong.

@@ -6,12 +6,21 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <cxxabi.h>
 #include <typeinfo>
 #include <utility>
 
 namespace engine {
+
+namespace {
+
+LogLevel LevelOf(spdlog::level::level_enum level) {
+  return level >= spdlog::level::err ? LogLevel::Error : level == spdlog::level::warn ? LogLevel::Warning : LogLevel::Info;
+}
+
+}  // namespace
 
 struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
   std::vector<LogEntry> entries;  // guarded by base_sink's mutex_ through Locked()
@@ -31,10 +40,7 @@ struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    LogLevel level = msg.level >= spdlog::level::err ? LogLevel::Error
-                     : msg.level == spdlog::level::warn ? LogLevel::Warning
-                                                        : LogLevel::Info;
-    entries.push_back({level, std::string(msg.payload.data(), msg.payload.size())});
+    entries.push_back({LevelOf(msg.level), std::string(msg.payload.data(), msg.payload.size())});
   }
   void flush_() override {}
 };
@@ -43,15 +49,36 @@ namespace {
 
 constexpr const char* kPattern = "[%l] %v";
 
+
+// Standard error, behind the filter of SetConsoleFilter.
+class ConsoleSink final : public spdlog::sinks::sink {
+ public:
+  explicit ConsoleSink(const std::atomic<Log::ConsoleFilter>& filter) : _filter(filter) {}
+  void log(const spdlog::details::log_msg& msg) override {
+    Log::ConsoleFilter filter = _filter.load();
+    if (!filter || filter(LevelOf(msg.level), std::string_view(msg.payload.data(), msg.payload.size()))) {
+      _stderr.log(msg);
+    }
+  }
+  void flush() override { _stderr.flush(); }
+  void set_pattern(const std::string& pattern) override { _stderr.set_pattern(pattern); }
+  void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override { _stderr.set_formatter(std::move(formatter)); }
+
+ private:
+  const std::atomic<Log::ConsoleFilter>& _filter;
+  spdlog::sinks::stderr_sink_mt _stderr;
+};
+
 // One logger for the process; its sink list is changed under its own lock.
 struct LogState {
   std::mutex mutex;
   std::shared_ptr<spdlog::logger> logger;
   std::shared_ptr<spdlog::sinks::sink> console;
   std::shared_ptr<spdlog::sinks::sink> file;
+  std::atomic<Log::ConsoleFilter> consoleFilter{nullptr};
 
   LogState() {
-    console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    console = std::make_shared<ConsoleSink>(consoleFilter);
     console->set_pattern(kPattern);
     logger = std::make_shared<spdlog::logger>("engine", console);
     logger->set_level(spdlog::level::info);
@@ -86,6 +113,15 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
+spdlog::level::level_enum SpdlogLevel(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return spdlog::level::info;
+    case LogLevel::Warning: return spdlog::level::warn;
+    case LogLevel::Error: return spdlog::level::err;
+  }
+  return spdlog::level::info;
+}
+
 std::string Demangle(const char* name) {
   int status = 0;
   char* demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
@@ -107,12 +143,9 @@ std::string_view LogLevelName(LogLevel level) {
 
 void Log::Write(LogLevel level, std::string_view text) {
   auto& state = State();
-  auto spdLevel = level == LogLevel::Error     ? spdlog::level::err
-                  : level == LogLevel::Warning ? spdlog::level::warn
-                                               : spdlog::level::info;
   std::string line = OneLine(text);
   std::lock_guard lock(state.mutex);
-  state.logger->log(spdLevel, "{}", line);
+  state.logger->log(SpdlogLevel(level), "{}", line);
 }
 
 void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
@@ -176,6 +209,8 @@ void Log::SetConsole(bool enabled) {
     }
   });
 }
+
+void Log::SetConsoleFilter(ConsoleFilter filter) { State().consoleFilter.store(filter); }
 
 void Log::Flush() {
   auto& state = State();

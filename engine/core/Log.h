@@ -40,6 +40,11 @@ class Log {
   static void CloseFile();
   // Standard error output is on by default.
   static void SetConsole(bool enabled);
+  // Which entries standard error shows; null (the default) shows every entry. The file and the
+  // capture sinks keep receiving every entry. The filter runs on the logging thread, with the
+  // log's lock held: it must not log.
+  using ConsoleFilter = bool (*)(LogLevel level, std::string_view text);
+  static void SetConsoleFilter(ConsoleFilter filter);
   // Flushes the file and console sinks.
   static void Flush();
 };

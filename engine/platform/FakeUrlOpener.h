@@ -1,7 +1,9 @@
 #pragma once
 // Test fake of UrlOpener: records every URL it is given and opens nothing. An empty URL is
-// refused as the real opener refuses it. Any thread.
+// refused as the real opener refuses it. The desktop it stands for has handlers for the
+// schemes given to its constructor only (none by default). Any thread.
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@ namespace engine {
 
 class FakeUrlOpener : public UrlOpener {
  public:
+  explicit FakeUrlOpener(std::vector<std::string> handledSchemes = {}) : _handledSchemes(std::move(handledSchemes)) {}
+  bool HasSchemeHandler(const std::string& scheme) override {
+    return std::find(_handledSchemes.begin(), _handledSchemes.end(), scheme) != _handledSchemes.end();
+  }
   // Any thread.
   Result<void> Open(const std::string& url) override {
     if (url.empty()) {
@@ -28,6 +34,7 @@ class FakeUrlOpener : public UrlOpener {
   }
 
  private:
+  const std::vector<std::string> _handledSchemes;
   mutable std::mutex _mutex;  // guards _urls
   std::vector<std::string> _urls;
 };

@@ -16,6 +16,9 @@ class UrlOpener {
   // that cannot be started) is returned and logged; one that comes later (the launcher exits
   // with an error) is only logged. Every logged failure names the URL.
   virtual Result<void> Open(const std::string& url) = 0;
+  // Any thread. Whether the desktop has an application for links of `scheme` ("appstream"):
+  // the store buttons open the software centre when it has one.
+  virtual bool HasSchemeHandler(const std::string& scheme) = 0;
 };
 
 }  // namespace engine

@@ -10,8 +10,16 @@
 //   warning  "OpenURL: xdg-open exited with status <n> for <url>"
 //   warning  "OpenURL: xdg-open was ended by signal <n> for <url>"
 //
+// HasSchemeHandler asks `xdg-mime query default x-scheme-handler/<scheme>` (at most
+// kQueryLimit, in the calling thread) and keeps the answer for the rest of the run: a desktop
+// gains or loses a software centre rarely, and a store button then answers at once. A query
+// that fails or times out counts as no handler.
+//
 // Any thread. The destructor waits for the children still running.
 
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "engine/platform/SpawnedProcesses.h"
@@ -21,18 +29,26 @@ namespace engine {
 
 class XdgUrlOpener : public UrlOpener {
  public:
-  // `program` is the launcher, looked up on PATH when it has no slash (tests pass a script).
-  explicit XdgUrlOpener(std::string program = "xdg-open");
+  static constexpr std::chrono::milliseconds kQueryLimit{2000};
+
+  // `program` is the launcher and `mimeProgram` the query of the desktop's handlers, looked up
+  // on PATH when they have no slash (tests pass scripts).
+  explicit XdgUrlOpener(std::string program = "xdg-open", std::string mimeProgram = "xdg-mime");
   XdgUrlOpener(const XdgUrlOpener&) = delete;
   XdgUrlOpener& operator=(const XdgUrlOpener&) = delete;
 
   // Any thread.
   Result<void> Open(const std::string& url) override;
+  // Any thread.
+  bool HasSchemeHandler(const std::string& scheme) override;
   // Any thread. Blocks until every child started so far has been reaped and its result logged.
   void WaitForChildren() { _children.WaitForAll(); }
 
  private:
   std::string _program;
+  std::string _mimeProgram;
+  std::mutex _handlersMutex;             // guards _handlers; held during a query, so one runs at a time
+  std::map<std::string, bool> _handlers;  // scheme -> has a handler, once asked
   SpawnedProcesses _children;  // its destructor waits for the children
 };
 

@@ -78,6 +78,7 @@ class Graphics {
     // (a debugging aid; headless frames are then drawn at each submit). TOVIK_DAMAGE_CHECK=1
     // in the environment turns it on too.
     bool checkDamage = false;
+    std::filesystem::path icon{};  // PNG of the window's icon; empty: the desktop's default
   };
 
   // The window (or the headless surface); never nullptr: a window that cannot be created falls

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/render/WindowIcon.h"
 
 namespace engine {
 
@@ -87,6 +88,11 @@ Result<void> WindowBackend::MakeWindow(const Graphics::Options& options) {
   }
   if (!_window) {
     return Failure{std::string("could not open a window: ") + SDL_GetError()};
+  }
+  if (!options.icon.empty()) {
+    if (auto icon = SetWindowIcon(_window, options.icon); !icon) {
+      Log::Warning(icon.error());
+    }
   }
   return {};
 }

@@ -29,7 +29,7 @@ screenshot shots/empty.png
 key space                       # no button answers on the logo scene
 quit
 SCRIPT
-expect script-run 0 "script: quit at line 5" -- "$app" --headless --lockstep --size 640x480 --script run.txt --log run.log
+expect script-run 0 "script: quit at line 5" -- "$app" --headless --verbose --lockstep --size 640x480 --script run.txt --log run.log
 if [ "$(png_size shots/empty.png 2>/dev/null)" = "640x480" ]; then pass screenshot-size; else fail "screenshot-size: $(png_size shots/empty.png 2>&1)"; fi
 if grep -q '^\[info\] script: screenshot shots/empty.png$' run.log; then pass log-file; else fail "log-file: $(cat run.log)"; fi
 
@@ -40,14 +40,14 @@ printf 'waitfor "never written" 0.3\n' >timeout.txt
 expect script-timeout 2 "script line 1: waitfor: no log line containing \"never written\" within 0.3 seconds" -- \
   "$app" --headless --lockstep --script timeout.txt
 printf 'frames 3\n' >no-quit.txt
-expect script-end-headless 0 "script: finished" -- "$app" --headless --script no-quit.txt
+expect script-end-headless 0 "script: finished" -- "$app" --headless --verbose --script no-quit.txt
 
 # An installed tree runs from its prefix and finds its resources next to it.
 prefix="$work/prefix"
 if cmake --install "$build" --prefix "$prefix" >install.log 2>&1; then
   pass install
   printf 'frames 2\nquit\n' >quit.txt
-  expect installed-run 0 "first scene: LogoScene_1" -- "$prefix/bin/tovikmoor" --headless --script quit.txt
+  expect installed-run 0 "first scene: LogoScene_1" -- "$prefix/bin/tovikmoor" --headless --verbose --script quit.txt
   if "$prefix/bin/tovikmoor" --headless --script quit.txt 2>&1 | grep -q "resources: no folder"; then
     fail "installed-resources: the installed app does not find $prefix/share/tovikmoor"
   else

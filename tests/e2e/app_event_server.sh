@@ -49,7 +49,7 @@ JSON
 printf 'waitfor "featuredURL" 60\nwait 0.5\nquit\n' >"$work/script.txt"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/xdg" SDL_AUDIODRIVER=dummy
 for run in 1 2; do
-  env LC_ALL=de_DE.UTF-8 "$app" --headless --lockstep --config "$work/config.json" --data-dir "$work/data" \
+  env LC_ALL=de_DE.UTF-8 "$app" --headless --lockstep --config "$work/config.json" --data-dir "$work/data" --verbose \
     --script "$work/script.txt" >"$work/run$run.log" 2>&1
   check "run-$run-exit" [ $? -eq 0 ]
   check "run-$run-featured-link" grep -q 'featuredURL       :   https://featured.example/watch' "$work/run$run.log"

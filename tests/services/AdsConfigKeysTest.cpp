@@ -7,6 +7,8 @@
 #include <set>
 
 #include "engine/data/Config.h"
+#include "engine/platform/FakeUrlOpener.h"
+#include "engine/platform/Platform.h"
 
 namespace {
 
@@ -61,6 +63,8 @@ TEST_F(AdsConfigKeysTest, EachWrongValueIsRefusedNamingItsKey) {
 }
 
 TEST_F(AdsConfigKeysTest, LinksAreBuiltFromTheConfiguredParts) {
+  engine::FakeUrlOpener webOnly;  // a desktop without a software centre
+  engine::Platform::Override desktop({.urlOpener = &webOnly});
   Set("store_host", std::string("https://store.example.com/"));
   Set("developer_id", std::string("Maker Co"));
   Set("video_site_host", std::string("https://video.example.com"));
@@ -71,4 +75,15 @@ TEST_F(AdsConfigKeysTest, LinksAreBuiltFromTheConfiguredParts) {
   EXPECT_EQ(UXUI::SocialPageUrl(config), "https://www.facebook.com/tovikmoor.placeholder?ref=settings");
   Set("social_page", std::string("https://social.example.com/page?lang=en"));
   EXPECT_EQ(UXUI::SocialPageUrl(config), "https://social.example.com/page?lang=en&ref=settings");
+}
+
+TEST_F(AdsConfigKeysTest, StoreButtonsOpenTheSoftwareCentreWhenTheDesktopHasOne) {
+  engine::FakeUrlOpener softwareCentre({"appstream"});
+  engine::Platform::Override desktop({.urlOpener = &softwareCentre});
+  // AppStream ids have a lowercase domain part; the rest keeps its case.
+  EXPECT_EQ(UXUI::StoreDetailsUrl(config, "com.Tovikmooreng.du02"), "appstream:com.tovikmooreng.du02");
+  EXPECT_EQ(UXUI::StoreDetailsUrl(config, "com.Tovikmoor.Du02"), "appstream:com.tovikmoor.Du02");
+  EXPECT_EQ(UXUI::StoreDetailsUrl(config, "Single"), "appstream:single");
+  EXPECT_EQ(UXUI::StoreDeveloperUrl(config), "https://play.google.com/store/apps/dev?id=0000000000000000000")
+      << "a developer page has no AppStream form";
 }

@@ -175,6 +175,45 @@ TEST_F(AdsControlTest, AnOfflineFirstLaunchStillStoresTheFlagSoTheCountryIsNever
   EXPECT_EQ(Count("/sendnationcode"), 0u);
 }
 
+TEST_F(AdsControlTest, AnUnsetServerSendsNothingAndSaysSoOnce) {
+  struct Case {
+    bool eventServer;  // configured (the fixture's server) or left empty
+    bool storageHost;
+    std::string said;  // the one info line
+  };
+  const Case cases[] = {
+      {false, false,
+       "event_server and storage_host are not configured: no reports are sent and no featured link is fetched"},
+      {false, true, "event_server is not configured: no reports are sent"},
+      {true, false, "storage_host is not configured: no featured link is fetched"},
+  };
+  Answer("POST", "/_playCount/playCount", 200, R"({"ret":"counted"})");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    engine::PlayerPrefs::DeleteAll();
+    log.Clear();
+    size_t before = server.Requests().size();
+    SetConfig("event_server", c.eventServer ? server.url("/") : "");
+    SetConfig("storage_host", c.storageHost ? server.url("/Kids/") : "");
+    AdsControl& controller = Launch();
+    controller.sendFeaturedData(1);
+    controller.sendPlayCount(3);
+    ASSERT_TRUE(RunUntil([&] { return !controller.checkUrlDownload; }));
+    const size_t expected = (c.eventServer ? 3 : 0) + (c.storageHost ? 1 : 0);  // nation code, ad, play; link
+    ASSERT_TRUE(RunUntil([&] { return server.Requests().size() - before >= expected; }));
+    world.runtime.Step(1.0 / 60);
+    EXPECT_EQ(server.Requests().size() - before, expected);
+    EXPECT_EQ(log.Count(LogLevel::Info, c.said), 1u);
+    EXPECT_EQ(controller.featuredURL, c.storageHost ? "https://featured.example/x" : UXUI::ChannelPageUrl(engine::Config::Global()));
+    // Unreported, the country is still to be sent at the first launch that has a server.
+    EXPECT_EQ(engine::PlayerPrefs::HasKey("app_start"), c.eventServer);
+    for (const auto& entry : log.Entries()) {
+      EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+    }
+    Quit(controller);
+  }
+}
+
 TEST_F(AdsControlTest, TheCountryIsSentAsTheDeviceGivesItWithKrWhenThereIsNone) {
   struct Case {
     engine::FakeLocaleInfo locale;

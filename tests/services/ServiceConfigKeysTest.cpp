@@ -12,13 +12,13 @@ namespace {
 
 using engine::Config;
 
-TEST(ServiceConfigKeysTest, DefaultsAreValidBaseUrlsOnReservedHosts) {
+TEST(ServiceConfigKeysTest, NoServerIsConfiguredByDefault) {
   Config config;
   Nevo::DefineServiceConfigKeys(config);
   Nevo::DefineServiceConfigKeys(config);  // a second definition is harmless
   EXPECT_TRUE(Nevo::ValidateServiceConfig(config).ok());
-  EXPECT_TRUE(config.GetString("event_server").ends_with(".invalid/"));
-  EXPECT_TRUE(config.GetString("storage_host").ends_with(".invalid/Kids/"));
+  EXPECT_EQ(config.GetString("event_server"), "");
+  EXPECT_EQ(config.GetString("storage_host"), "");
   EXPECT_FALSE(config.GetString("test_package").empty());
 }
 
@@ -36,7 +36,8 @@ TEST(ServiceConfigKeysTest, ABaseUrlThatCannotTakeAPathIsRefusedNamingTheKey) {
        "\"https://\""},
       {"storage_host", "https://cdn.example.test/Kids",
        "config: key \"storage_host\" (\"https://cdn.example.test/Kids\") must end with \"/\""},
-      {"event_server", "", "config: key \"event_server\" (\"\") must start with \"https://\""},
+      {"event_server", "", ""},
+      {"storage_host", "", ""},
       {"event_server", "https:///",
        "config: key \"event_server\" (\"https:///\") must name a host after \"https://\""},
       {"storage_host", "https://",

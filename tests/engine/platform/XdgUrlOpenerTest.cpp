@@ -112,3 +112,31 @@ TEST_F(XdgUrlOpenerTest, FindsTheLauncherOnPath) {
   opener.WaitForChildren();
   EXPECT_TRUE(log.Entries().empty());
 }
+
+TEST_F(XdgUrlOpenerTest, ASchemeHasAHandlerWhenTheDesktopNamesOneAndTheAnswerIsKept) {
+  const std::string asked = (dir / "asked").string();
+  // Stands in for xdg-mime: names a handler for appstream: links only, and counts its runs.
+  XdgUrlOpener opener("xdg-open", Script("mime", "echo \"$@\" >> '" + asked +
+                                                     "'\n[ \"$3\" = x-scheme-handler/appstream ] && "
+                                                     "echo gnome-software.desktop\nexit 0"));
+  EXPECT_TRUE(opener.HasSchemeHandler("appstream"));
+  EXPECT_TRUE(opener.HasSchemeHandler("appstream"));
+  EXPECT_FALSE(opener.HasSchemeHandler("steam"));
+  EXPECT_EQ(Read("asked"), "query default x-scheme-handler/appstream\nquery default x-scheme-handler/steam\n");
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+TEST_F(XdgUrlOpenerTest, AQueryThatFailsHangsOrIsMissingMeansNoHandler) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"fails", "echo gnome-software.desktop; exit 3"},
+      {"hangs", "echo gnome-software.desktop; exec sleep 30"},
+      {"floods", "yes gnome-software.desktop"},
+  };
+  for (const auto& [name, body] : cases) {
+    XdgUrlOpener opener("xdg-open", Script(name, body));
+    EXPECT_FALSE(opener.HasSchemeHandler("appstream")) << name;
+    EXPECT_TRUE(NoChildrenLeft()) << name;
+  }
+  XdgUrlOpener missing("xdg-open", (dir / "no-such-program").string());
+  EXPECT_FALSE(missing.HasSchemeHandler("appstream"));
+}
