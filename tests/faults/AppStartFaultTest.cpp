@@ -125,7 +125,8 @@ TEST_F(AppStartFaultTest, WithoutHomeTheHomeOfThePasswdEntryIsUsedAndWithoutOneT
   const passwd* self = getpwuid(getuid());
   ASSERT_NE(self, nullptr);
   const fs::path dataDir = temp / "made" / "here";
-  ProgramRun run = App({"--data-dir", dataDir.string(), "--script", quitScript.string()},
+  // --verbose: the home's info line is not on a quiet terminal.
+  ProgramRun run = App({"--verbose", "--data-dir", dataDir.string(), "--script", quitScript.string()},
                        WithEnvironment(Environment({"HOME", "XDG_CONFIG_HOME"})));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("home: " + std::string(self->pw_dir) + " (from the passwd database; HOME is unset)"),

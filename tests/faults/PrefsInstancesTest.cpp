@@ -110,6 +110,9 @@ TEST(PrefsInstancesTest, OpeningTheStoreWhileAnotherProcessWritesNeverRemovesIts
   while (waitpid(writer, &status, WNOHANG) == 0) {
     PlayerPrefs::Open(file);  // removes the unfinished writes of dead writers only
     ++opens;
+    // As often as instances could start, not a loop that holds the lock all the time: the
+    // writer polls for it and would starve on a loaded machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   PlayerPrefs::Close();
   int exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
