@@ -31,6 +31,7 @@
 #include "screens/scenes/SceneRegistry.h"
 #include "services/AdsConfigKeys.h"
 #include "services/ServiceConfigKeys.h"
+#include "video/MpuExtraction.h"
 #include "video/VideoTemplates.h"
 
 namespace {
@@ -60,6 +61,7 @@ bool LoadConfig(const AppOptions& options) {
   auto& config = engine::Config::Global();
   Nevo::DefineServiceConfigKeys(config);
   UXUI::DefineAdsConfigKeys(config);
+  UXManager::DefineVideoConfigKeys(config);
   if (!LoadConfigFile(options)) {
     return false;
   }
