@@ -433,9 +433,26 @@ struct CopyCancelled {};
 // What every chunk of one copy consults.
 struct CopyControl {
   const std::function<bool()>* cancelled = nullptr;
+  // Keeps the destination's page cache small: each chunk written is sent to the disk at once, and
+  // the chunk two before it, written out by then, leaves the cache. A copy of gigabytes then
+  // neither evicts everything else from memory nor leaves that much cache to drop when it is
+  // removed (which took ~110 ms per GB here, and held up a quit that cancelled the copy).
+  bool dropBehind = false;
+
   void Check() const {
     if (cancelled && *cancelled && (*cancelled)()) {
       throw CopyCancelled{};
+    }
+  }
+  // `to` holds new bytes in [at, at + length).
+  void Written(const OpenFile& to, size_t at, size_t length) const {
+    if (!dropBehind || length == 0) {
+      return;
+    }
+    ::sync_file_range(to.Fd(), static_cast<off_t>(at), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+    if (at >= 2 * kCopyChunk) {
+      ::posix_fadvise(to.Fd(), static_cast<off_t>(at - 2 * kCopyChunk), static_cast<off_t>(kCopyChunk),
+                      POSIX_FADV_DONTNEED);
     }
   }
 };
@@ -470,6 +487,7 @@ size_t CopyThroughBuffer(const OpenFile& from, size_t offset, size_t length, con
     size_t wanted = std::min(length - copied, buffer.size());
     size_t got = ReadAt(from, {buffer.data(), wanted}, offset + copied);
     WriteAllAt(to, {buffer.data(), got}, at + copied, waitForSpace);
+    control.Written(to, at + copied, got);
     copied += got;
     if (got < wanted) {
       break;  // the source shrank meanwhile
@@ -498,6 +516,7 @@ size_t CopyRange(const OpenFile& from, size_t offset, size_t length, const OpenF
     if (n <= 0) {
       break;
     }
+    control.Written(to, at + copied, static_cast<size_t>(n));
     copied += static_cast<size_t>(n);
   }
   if (copied < length) {
@@ -717,7 +736,7 @@ TailCopyResult CopyFileTail(const fs::path& from, uint64_t offset, const fs::pat
   } catch (const std::exception& error) {
     return Failed(TailCopyStatus::CreateFailed, MessageOf(error), length);
   }
-  CopyControl control{&options.cancelled};
+  CopyControl control{&options.cancelled, options.exclusive};
   TailCopyResult result{TailCopyStatus::Copied, "", length};
   try {
     CopyInto(*source, offset, size, *destination, removal ? &*removal : nullptr, control);

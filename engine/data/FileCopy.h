@@ -57,7 +57,8 @@ struct TailCopyOptions {
   // Polled between chunks of at most 8 MiB (from each copying thread); true ends the copy.
   std::function<bool()> cancelled;
   // true: the destination is made fresh (never replacing a file), held under an exclusive flock
-  // while it is written (RemoveAbandonedFiles leaves it alone), and removed after any failure.
+  // while it is written (RemoveAbandonedFiles leaves it alone), removed after any failure, and
+  // sent to the disk chunk by chunk, its older chunks dropped from the page cache.
   // false: an existing file is replaced, and after a failure part-way what was written stays.
   bool exclusive = false;
 };
