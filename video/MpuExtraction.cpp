@@ -18,6 +18,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/FileCopy.h"
+#include "engine/data/FileIo.h"
 #include "video/VideoPlayerManager.h"
 
 namespace UXManager {
@@ -91,22 +92,6 @@ bool MakePrivateFolder(const fs::path& folder) {
     return false;
   }
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-// Renames `from` to `to` unless something is at `to`; errno EEXIST when it is taken.
-bool RenameNoReplace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS) {
-    return false;
-  }
-  // File systems without RENAME_NOREPLACE: a hard link also refuses an existing name.
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    return false;
-  }
-  ::unlink(from.c_str());
-  return true;
 }
 
 bool Exists(const fs::path& path) {
@@ -208,7 +193,7 @@ Attempt ExtractTo(const fs::path& mpuPath, const fs::path& target, bool last, co
       Log::Error(copy.message);
       return Attempt::Failed;
   }
-  if (!RenameNoReplace(part, target)) {
+  if (!engine::RenameNoReplace(part, target)) {
     int error = errno;
     ::unlink(part.c_str());
     std::string message = "cannot rename " + part.string() + " to " + target.string() + ": " + std::strerror(error);

@@ -1,10 +1,10 @@
 #include "video/SRAWManager.h"
 
-#include <algorithm>
-#include <cctype>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <system_error>

@@ -564,25 +564,6 @@ void CopyInto(const OpenFile& from, uint64_t offset, uint64_t size, OpenFile& fi
   file.Close();
 }
 
-const char* KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) {
-    return "a FIFO";
-  }
-  if (S_ISCHR(mode)) {
-    return "a character device";
-  }
-  if (S_ISBLK(mode)) {
-    return "a block device";
-  }
-  if (S_ISDIR(mode)) {
-    return "a folder";
-  }
-  if (S_ISSOCK(mode)) {
-    return "a socket";
-  }
-  return "not a regular file";
-}
-
 // The source of a tail copy: opened read-only and without blocking (a FIFO's open would wait for
 // a writer), refused unless it is a regular file, and locked only where this process may write
 // it (a read-only or packaged file is nobody's to lock). Gives its size.
@@ -593,7 +574,7 @@ uint64_t OpenCopySource(std::optional<OpenFile>& file, const fs::path& path) {
     ThrowErrno("cannot stat file", path);
   }
   if (!S_ISREG(info.st_mode)) {
-    throw fs::filesystem_error(std::string("not a regular file (") + KindOf(info.st_mode) + ")", path,
+    throw fs::filesystem_error(std::string("not a regular file but ") + FileKindText(info.st_mode), path,
                                std::make_error_code(std::errc::invalid_argument));
   }
   if (::access(path.c_str(), W_OK) == 0 && ::flock(file->Fd(), LOCK_EX | LOCK_NB) != 0) {
@@ -643,6 +624,25 @@ TailCopyResult Failed(TailCopyStatus status, std::string message, uint64_t bytes
 }
 
 }  // namespace
+
+const char* FileKindText(mode_t mode) {
+  if (S_ISFIFO(mode)) {
+    return "a FIFO";
+  }
+  if (S_ISCHR(mode)) {
+    return "a character device";
+  }
+  if (S_ISBLK(mode)) {
+    return "a block device";
+  }
+  if (S_ISDIR(mode)) {
+    return "a folder";
+  }
+  if (S_ISSOCK(mode)) {
+    return "a socket";
+  }
+  return "an unknown kind of file";
+}
 
 bool IsExistingFile(const fs::path& path) {
   std::error_code ec;

@@ -16,6 +16,8 @@
 // error (the caller logs and reports it); CopyFileTail and RemoveAbandonedFiles do not throw.
 // Any thread.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +26,9 @@
 #include <vector>
 
 namespace engine {
+
+// What a file of `mode` (st_mode) is, for messages: "a FIFO", "a character device", "a folder", ...
+const char* FileKindText(mode_t mode);
 
 // Something other than a folder exists at `path`; errors while looking count as missing.
 bool IsExistingFile(const std::filesystem::path& path);

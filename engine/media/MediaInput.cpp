@@ -24,6 +24,7 @@ extern "C" {
 #include "engine/core/Log.h"
 #include "engine/data/Config.h"
 #include "engine/data/EngineConfigKeys.h"
+#include "engine/data/FileCopy.h"
 
 namespace engine {
 
@@ -83,25 +84,6 @@ AVDictionary* NetworkOptions(const MediaLocation& location, double timeoutSecond
     }
   }
   return options;
-}
-
-const char* FileKind(mode_t mode) {
-  if (S_ISFIFO(mode)) {
-    return "a FIFO";
-  }
-  if (S_ISCHR(mode)) {
-    return "a character device";
-  }
-  if (S_ISBLK(mode)) {
-    return "a block device";
-  }
-  if (S_ISDIR(mode)) {
-    return "a folder";
-  }
-  if (S_ISSOCK(mode)) {
-    return "a socket";
-  }
-  return "an unknown kind of file";
 }
 
 bool ValidRate(AVRational rate) { return rate.num > 0 && rate.den > 0; }
@@ -244,7 +226,7 @@ class CheckedFile {
     if (_fd < 0 || ::fstat(_fd, &info) != 0 || S_ISREG(info.st_mode)) {
       return {};
     }
-    return std::string("not a regular file but ") + FileKind(info.st_mode);
+    return std::string("not a regular file but ") + FileKindText(info.st_mode);
   }
   // What FFmpeg opens: this very file where /proc shows it, else the path.
   std::string Url(const std::string& fallback) const {
