@@ -60,7 +60,7 @@ struct TailCopyOptions {
   // anything is written. 0: no check.
   uint64_t keepFree = 0;
   // Polled between chunks of at most 8 MiB (from each copying thread); true ends the copy.
-  std::function<bool()> cancelled;
+  std::function<bool()> cancelled = {};
   // true: the destination is made fresh (never replacing a file), held under an exclusive flock
   // while it is written (RemoveAbandonedFiles leaves it alone), removed after any failure, and
   // sent to the disk chunk by chunk, its older chunks dropped from the page cache.
