@@ -190,20 +190,23 @@ namespace {
 
 int Interrupted(void* opaque) { return static_cast<MediaInput::Watch*>(opaque)->Interrupt(Clock::now()) ? 1 : 0; }
 
-// Opens the source's I/O as FFmpeg would, then refuses an https source that ended up at plain
-// http (FFmpeg follows redirects by itself) before the demuxer reads any of it.
+// Opens the source's I/O (and whatever else a demuxer opens) as FFmpeg would, then refuses an
+// https source that ended up at plain http (FFmpeg follows redirects by itself) before the
+// demuxer reads any of it.
 int OpenWatchedIo(AVFormatContext* format, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
   auto* watch = static_cast<MediaInput::Watch*>(format->opaque);
   int result = watch->defaultIoOpen(format, pb, url, flags, options);
-  if (result < 0 || watch->pb) {
-    return result;  // only the source itself is watched, not what a demuxer opens besides
+  if (result < 0) {
+    return result;
   }
   if (std::string refused = watch->Downgrade(*pb); !refused.empty()) {
     avio_closep(pb);
     watch->reason = refused;
     return AVERROR(EPERM);
   }
-  watch->pb = *pb;
+  if (!watch->pb) {
+    watch->pb = *pb;  // the source itself, whose bytes the rate counts
+  }
   return result;
 }
 
