@@ -1,4 +1,5 @@
 #include "app/PlayMode.h"
+#include "app/QuitSignals.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -168,6 +169,7 @@ void PrintSummary(const PlayScreen& screen) {
 
 int RunPlayMode(const PlayOptions& options) {
   engine::Runtime runtime;
+  QuitSignals quitSignals(runtime);
   engine::Graphics::Options window;
   window.title = "Tovikmoor - " + options.path;
   window.width = options.width;

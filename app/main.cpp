@@ -10,6 +10,7 @@
 
 #include "app/PlayMode.h"
 #include "app/ProcessSetup.h"
+#include "app/QuitSignals.h"
 #include "app/core/AppOptions.h"
 #include "app/core/DesktopKeys.h"
 #include "app/core/ScriptParser.h"
@@ -186,6 +187,7 @@ int RunEngine(const AppOptions& options, std::optional<app::Script> script) {
   }
   engine::Runtime runtime(RuntimeOptions(options));
   runtime.SetFrameTimeReport(options.frameTimes);
+  app::QuitSignals quitSignals(runtime);
   // In lockstep a video is paced by the manual clock, not the sound card, so runs repeat.
   engine::VideoPlayer::SetPaceByEngineClock(options.lockstep);
   if (options.lockstep) {

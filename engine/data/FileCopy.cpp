@@ -433,26 +433,9 @@ struct CopyCancelled {};
 // What every chunk of one copy consults.
 struct CopyControl {
   const std::function<bool()>* cancelled = nullptr;
-  // Keeps the destination's page cache small: each chunk written is sent to the disk at once, and
-  // the chunk two before it, written out by then, leaves the cache. A copy of gigabytes then
-  // neither evicts everything else from memory nor leaves that much cache to drop when it is
-  // removed (which took ~110 ms per GB here, and held up a quit that cancelled the copy).
-  bool dropBehind = false;
-
   void Check() const {
     if (cancelled && *cancelled && (*cancelled)()) {
       throw CopyCancelled{};
-    }
-  }
-  // `to` holds new bytes in [at, at + length).
-  void Written(const OpenFile& to, size_t at, size_t length) const {
-    if (!dropBehind || length == 0) {
-      return;
-    }
-    ::sync_file_range(to.Fd(), static_cast<off_t>(at), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
-    if (at >= 2 * kCopyChunk) {
-      ::posix_fadvise(to.Fd(), static_cast<off_t>(at - 2 * kCopyChunk), static_cast<off_t>(kCopyChunk),
-                      POSIX_FADV_DONTNEED);
     }
   }
 };
@@ -487,7 +470,6 @@ size_t CopyThroughBuffer(const OpenFile& from, size_t offset, size_t length, con
     size_t wanted = std::min(length - copied, buffer.size());
     size_t got = ReadAt(from, {buffer.data(), wanted}, offset + copied);
     WriteAllAt(to, {buffer.data(), got}, at + copied, waitForSpace);
-    control.Written(to, at + copied, got);
     copied += got;
     if (got < wanted) {
       break;  // the source shrank meanwhile
@@ -516,7 +498,6 @@ size_t CopyRange(const OpenFile& from, size_t offset, size_t length, const OpenF
     if (n <= 0) {
       break;
     }
-    control.Written(to, at + copied, static_cast<size_t>(n));
     copied += static_cast<size_t>(n);
   }
   if (copied < length) {
@@ -528,9 +509,9 @@ size_t CopyRange(const OpenFile& from, size_t offset, size_t length, const OpenF
 // The bytes of the opened `from` after `offset` (up to `size`, its length) into the opened `file`;
 // a large tail in slices on a few threads (ForEachSlice). `removal` frees an old file at its path.
 void CopyInto(const OpenFile& from, uint64_t offset, uint64_t size, OpenFile& file, OldFileRemoval* removal,
-              const CopyControl& control) {
+              const CopyControl& control, bool reserve) {
   auto length = static_cast<size_t>(size - offset);
-  if (length > 0) {
+  if (reserve && length > 0) {
     // Reserving the blocks up front makes a large write cheaper for the file system. Only a hint:
     // KEEP_SIZE leaves the length to the writes, so a failed copy still shows what was written.
     ::fallocate(file.Fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));
@@ -736,10 +717,12 @@ TailCopyResult CopyFileTail(const fs::path& from, uint64_t offset, const fs::pat
   } catch (const std::exception& error) {
     return Failed(TailCopyStatus::CreateFailed, MessageOf(error), length);
   }
-  CopyControl control{&options.cancelled, options.exclusive};
+  CopyControl control{&options.cancelled};
   TailCopyResult result{TailCopyStatus::Copied, "", length};
   try {
-    CopyInto(*source, offset, size, *destination, removal ? &*removal : nullptr, control);
+    // A cancellable copy reserves nothing ahead: freeing blocks reserved for gigabytes not yet
+    // written took 0.3 s and more here (online discard), and a cancel must not wait for that.
+    CopyInto(*source, offset, size, *destination, removal ? &*removal : nullptr, control, !options.cancelled);
     return result;
   } catch (const CopyCancelled&) {
     result = Failed(TailCopyStatus::Cancelled, "copy to " + to.string() + " cancelled", length);

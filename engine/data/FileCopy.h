@@ -59,11 +59,11 @@ struct TailCopyOptions {
   // Bytes that must stay free on the destination's file system after the copy; checked before
   // anything is written. 0: no check.
   uint64_t keepFree = 0;
-  // Polled between chunks of at most 8 MiB (from each copying thread); true ends the copy.
+  // Polled between chunks of at most 8 MiB (from each copying thread); true ends the copy. A
+  // cancellable copy reserves no blocks ahead of what it has written, so ending it frees little.
   std::function<bool()> cancelled = {};
   // true: the destination is made fresh (never replacing a file), held under an exclusive flock
-  // while it is written (RemoveAbandonedFiles leaves it alone), removed after any failure, and
-  // sent to the disk chunk by chunk, its older chunks dropped from the page cache.
+  // while it is written (RemoveAbandonedFiles leaves it alone), and removed after any failure.
   // false: an existing file is replaced, and after a failure part-way what was written stays.
   bool exclusive = false;
 };
