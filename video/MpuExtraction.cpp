@@ -105,8 +105,11 @@ enum class Attempt { Done, TryNext, Failed };
 }  // namespace
 
 void DefineVideoConfigKeys(engine::Config& config) {
+  // At least a byte; at most 2^62 bytes (4 EiB), so the value converts to a byte count exactly.
+  const engine::ConfigRange bytes{.min = 1, .max = 4611686018427387904.0, .unit = "bytes"};
   config.DefineNumber(std::string(config_keys::kMpuMaxBytes), kDefaultMaxBytes,
-                      "Bytes the MP4 inside a .mpu file may have; a larger one is refused before anything is written");
+                      "Bytes the MP4 inside a .mpu file may have; a larger one is refused before anything is written",
+                      bytes);
 }
 
 std::string MpuToMp4Path(std::string_view mpuPath) {
