@@ -1,4 +1,5 @@
 #include "app/PlayMode.h"
+#include "app/QuitSignals.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -174,6 +175,7 @@ int RunPlayMode(const PlayOptions& options) {
     Log::Error("play: there is no file at " + path);
   }
   engine::Runtime runtime;
+  QuitSignals quitSignals(runtime);
   engine::Graphics::Options window;
   window.title = "Tovikmoor - " + options.path;
   window.width = options.width;

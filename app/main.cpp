@@ -10,6 +10,7 @@
 
 #include "app/PlayMode.h"
 #include "app/ProcessSetup.h"
+#include "app/QuitSignals.h"
 #include "app/core/AppOptions.h"
 #include "app/core/DesktopKeys.h"
 #include "app/core/QuietConsole.h"
@@ -32,6 +33,7 @@
 #include "screens/scenes/SceneRegistry.h"
 #include "services/AdsConfigKeys.h"
 #include "services/ServiceConfigKeys.h"
+#include "video/MpuExtraction.h"
 #include "video/VideoTemplates.h"
 
 namespace {
@@ -63,6 +65,7 @@ bool LoadConfig(const AppOptions& options) {
   auto& config = engine::Config::Global();
   Nevo::DefineServiceConfigKeys(config);
   UXUI::DefineAdsConfigKeys(config);
+  UXManager::DefineVideoConfigKeys(config);
   if (!LoadConfigFile(options)) {
     return false;
   }
@@ -188,6 +191,7 @@ int RunEngine(const AppOptions& options, std::optional<app::Script> script) {
   }
   engine::Runtime runtime(RuntimeOptions(options));
   runtime.SetFrameTimeReport(options.frameTimes);
+  app::QuitSignals quitSignals(runtime);
   // In lockstep a video is paced by the manual clock, not the sound card, so runs repeat.
   engine::VideoPlayer::SetPaceByEngineClock(options.lockstep);
   if (options.lockstep) {

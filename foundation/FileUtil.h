@@ -9,19 +9,16 @@
 // missing file is not a failure of a read and logs nothing. Making folders, copying and moving
 // throw std::filesystem::filesystem_error, as does that folder step.
 //
-// Open modes decide what two concurrent operations on one file do (no mutex orders them):
-// a save opens with create/truncate and lets others read meanwhile; a read opens read-write and
-// holds an exclusive, non-blocking flock for its duration, so a file that the process may not
-// write, or that another open handle holds under flock, fails to read.
+// A save removes the old file, writes the new one under a temporary name beside it and renames it
+// into place, so a read (or a crash) at any moment sees the old file, no file, or the whole new
+// one, never a part. A read opens read-write and holds an exclusive, non-blocking flock for its
+// duration, so a file that the process may not write, or that another open handle holds under
+// flock, fails to read. The work itself is engine/data/FileCopy's: large files use a few
+// short-lived threads of their own, never the shared pool, all joined before the call returns.
 //
-// Large files (64 MiB and more) use a few short-lived threads of their own, never the shared
-// pool, all joined before the call returns: a read pre-faults its one array and fills it in
-// slices on up to 8 threads (no more than the CPUs the process may run on), and a save that
-// replaces such a file frees the old one on one thread while the new one is written.
-//
-// CopyFrom copies the end of a file into another without holding it in memory: the kernel
-// copies between the two files (copy_file_range), and where it cannot, one buffer of 8 MiB
-// carries the bytes through. Its memory does not grow with the file.
+// CopyFrom copies the end of a file into another without holding it in memory (the kernel copies
+// between the two files, else one 8 MiB buffer carries the bytes): its memory does not grow with
+// the file.
 
 #include <cstdint>
 #include <functional>
@@ -64,8 +61,9 @@ class FileUtil {
   // invalid sequence becomes U+FFFD. None as for ReadBytes.
   static std::optional<std::string> ReadString(const std::string& filePath);
   // Writes the bytes of `fromPath` from byte `offset` to its end into `toPath`, as a Save of
-  // the whole file read by ReadBytes would, without the array: the source is opened and locked
-  // as a read, the destination replaced, its folders made and written as a save. A source that
+  // the whole file read by ReadBytes would, without the array: the source is opened read-only
+  // (a FIFO or device is refused, never waited on) and locked where this process may write it,
+  // the destination replaced in place, its folders made. A source that
   // shrinks meanwhile is copied up to its new end; one that grows, up to its length at opening.
   // After a failure part-way, what was written stays at `toPath`, as after a failed Save. Does
   // not throw; a negative offset fails as a read.

@@ -1,8 +1,12 @@
 #include "video/SRAWManager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -14,7 +18,6 @@
 #include "engine/net/WebRequest.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/RawImage.h"
-#include "foundation/FileUtil.h"
 #include "foundation/MainThreadInvoke.h"
 #include "foundation/UXFunction.h"
 
@@ -33,6 +36,14 @@ struct SRAWManager::Reports {
 
   std::atomic<bool> loading{false};
   std::atomic<bool> playing{false};
+
+  // The extraction handed to the video manager last, until it is found removed (main thread).
+  struct ExtractedFile {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  std::optional<ExtractedFile> extracted;
 
   // A new play: its callbacks replace the old ones. Returns its number.
   uint64_t Begin(LoadedCallback loaded, CompletedCallback completed) {
@@ -87,8 +98,7 @@ struct SRAWManager::Extraction {
   std::shared_ptr<Reports> reports;
   uint64_t play = 0;
   std::string mpuPath;
-  std::string mp4Path;
-  std::string partPath;  // written first, renamed to mp4Path once complete
+  std::string mp4Path;  // named in the failure report
   engine::Ref<engine::RawImage> rawImage;
 };
 
@@ -107,14 +117,10 @@ bool Contains(const std::array<std::string_view, N>& list, std::string_view valu
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
-
-void RemoveQuietly(const std::string& path) {
-  std::error_code error;
-  fs::remove(path, error);
+// `path` still names the file identified by `device` and `inode`.
+bool SameFile(const std::string& path, dev_t device, ino_t inode) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
 }
 
 std::string ClipText(const std::shared_ptr<engine::VideoClip>& clip) {
@@ -125,17 +131,6 @@ std::string ClipText(const std::shared_ptr<engine::VideoClip>& clip) {
 }
 
 }  // namespace
-
-std::string MpuToMp4Path(std::string_view mpuPath) {
-  std::string path(mpuPath);
-  std::string lower = LowerAscii(path);
-  std::string_view mpu = VideoPlayerManager::MpuExtension;
-  std::string_view mp4 = VideoPlayerManager::Mp4Extension;
-  for (size_t at = lower.find(mpu); at != std::string::npos; at = lower.find(mpu, at + mpu.size())) {
-    path.replace(at, mpu.size(), mp4);  // same length, so `lower` keeps matching positions
-  }
-  return path;
-}
 
 SRAWManager::SRAWManager() : _reports(std::make_shared<Reports>()) {}
 
@@ -151,7 +146,8 @@ void SRAWManager::OnDestroy() {
   if (VideoPlayerManager::CheckInstance()) {
     VideoPlayerManager::Instance()->UnregisterObserver(this);
   }
-  _reports->Restart();  // nothing still under way reports any more
+  _reports->Restart();  // nothing still under way reports any more; an extraction ends
+  RemoveLeftExtraction();
 }
 
 bool SRAWManager::Playing() const { return _reports->playing; }
@@ -339,12 +335,7 @@ void SRAWManager::PlayVideoBytes(const std::string& filePath, engine::RawImage* 
   extraction->play = _reports->CurrentPlay();
   extraction->mpuPath = filePath;
   extraction->mp4Path = MpuToMp4Path(filePath);
-  extraction->partPath = extraction->mp4Path + "." + std::to_string(extraction->play) + ".part";
   extraction->rawImage = rawImage;
-  if (FileExists(extraction->mp4Path)) {
-    PlayVideoContents(_reports, extraction->play, extraction->mp4Path, rawImage);
-    return;
-  }
   ExtractMp4(std::move(extraction));
 }
 
@@ -353,33 +344,24 @@ void SRAWManager::PlayVideoBytes(const std::string& filePath, engine::RawImage* 
 
 void SRAWManager::ExtractMp4(std::shared_ptr<Extraction> extraction) {
   engine::ThreadPool::Shared().Submit([extraction = std::move(extraction)] {
-    UXUtil::CopyOutcome outcome =
-        UXUtil::FileUtil::CopyFrom(extraction->mpuPath, VideoPlayerManager::SkipMpuHeader, extraction->partPath);
-    bool read = outcome != UXUtil::CopyOutcome::Missing && outcome != UXUtil::CopyOutcome::TooShort &&
-                outcome != UXUtil::CopyOutcome::ReadFailed;
-    if (!read) {
-      RemoveQuietly(extraction->partPath);  // a read that failed part-way has written some of it
-      extraction->reports->Loaded(extraction->play, false, "read file failed: " + extraction->mpuPath);
-      return;
+    std::shared_ptr<Reports> reports = extraction->reports;
+    uint64_t play = extraction->play;
+    MpuExtraction::Result result =
+        MpuExtraction::Run(extraction->mpuPath, [&reports, play] { return !reports->IsCurrent(play); });
+    switch (result.outcome) {
+      case MpuExtraction::Outcome::Extracted:
+        PlayVideoContents(reports, play, result.path.string(), extraction->rawImage);
+        break;
+      case MpuExtraction::Outcome::ReadFailed:
+        reports->Loaded(play, false, "read file failed: " + extraction->mpuPath);
+        break;
+      case MpuExtraction::Outcome::SaveFailed:
+        reports->Loaded(play, false, "save file failed: " + extraction->mp4Path);
+        break;
+      case MpuExtraction::Outcome::Cancelled:
+        break;  // a newer play, a Release or the end of the manager: nobody waits for this one
     }
-    FinishSave(*extraction, outcome == UXUtil::CopyOutcome::Copied);
   });
-}
-
-void SRAWManager::FinishSave(const Extraction& extraction, bool written) {
-  std::error_code error;
-  if (written) {
-    fs::rename(extraction.partPath, extraction.mp4Path, error);
-  }
-  if (!written || error) {
-    if (error) {
-      Log::Error("cannot rename " + extraction.partPath + ": " + error.message());
-    }
-    RemoveQuietly(extraction.partPath);
-    extraction.reports->Loaded(extraction.play, false, "save file failed: " + extraction.mp4Path);
-    return;
-  }
-  PlayVideoContents(extraction.reports, extraction.play, extraction.mp4Path, extraction.rawImage);
 }
 
 void SRAWManager::PlayVideoContents(std::shared_ptr<Reports> reports, uint64_t play, std::string saveMp4FilePath,
@@ -390,7 +372,13 @@ void SRAWManager::PlayVideoContents(std::shared_ptr<Reports> reports, uint64_t p
   }
   auto start = [reports = std::move(reports), play, path = std::move(saveMp4FilePath), rawImage] {
     if (!reports->IsCurrent(play)) {
-      return;  // a newer play has begun; this extraction stays for the next play of the file
+      std::error_code error;
+      fs::remove(path, error);  // a newer play has begun: this extraction is nobody's now
+      return;
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+      reports->extracted = Reports::ExtractedFile{path, info.st_dev, info.st_ino};
     }
     VideoPlayerManager* manager = VideoPlayerManager::Instance();
     manager->PlayVideo(path, false, rawImage.get(), true);
@@ -415,6 +403,8 @@ void SRAWManager::Release() {
   VideoPlayerManager* manager = VideoPlayerManager::Instance();
   manager->StopVideo();
   manager->UnregisterObserver(this);
+  _reports->Restart();  // an extraction under way ends and reports nothing
+  RemoveLeftExtraction();
   if (_texture) {
     SRAWContainer* container = _sRawContainer.get();
     engine::RawImage* rawImage = container ? container->GetRawImage() : nullptr;
@@ -422,6 +412,16 @@ void SRAWManager::Release() {
       rawImage->SetTexture(nullptr);  // the image is gone, so nothing may show it
     }
     _texture = nullptr;
+  }
+}
+
+void SRAWManager::RemoveLeftExtraction() {
+  std::optional<Reports::ExtractedFile> extracted = std::exchange(_reports->extracted, std::nullopt);
+  // The manager removes it once prepared; one that never got there (stopped, replaced) goes here,
+  // unless its name has come to hold another file meanwhile.
+  if (extracted && SameFile(extracted->path, extracted->device, extracted->inode)) {
+    std::error_code error;
+    fs::remove(extracted->path, error);
   }
 }
 

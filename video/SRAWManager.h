@@ -5,17 +5,19 @@
 // "loaded" (with a success flag) and "completed" through two callbacks, each called at most once
 // per play.
 //
-// A .mpu file is a 512-byte header followed by a complete MP4 file. Its MP4 is extracted next to
-// it, at the .mpu path with every ".mpu" (in any letter case) replaced by ".mp4", and played from
-// there; the video manager deletes that file as soon as the player has prepared it. The
-// extraction is written under a temporary name and renamed to the MP4 path only once it is
-// complete and closed, so a file found at the MP4 path is always a finished extraction. The
-// bytes after the header are copied from file to file in chunks (FileUtil::CopyFrom), never
-// held in memory whole: a .mpu of any size costs no more memory than a small one.
+// A .mpu file is a 512-byte header followed by a complete MP4 file. Its MP4 is extracted
+// (MpuExtraction: next to it at the .mpu path with every ".mpu" replaced by ".mp4" when that name
+// is free, else into the cache folder) and played from there; the video manager deletes that file
+// as soon as the player has prepared it, and an extraction that never reached a prepared player
+// is removed by the next play, Release() or the manager's end. Every play extracts afresh: a file
+// already at the MP4 path may be the user's, so it is never played, replaced or removed. A new
+// play, Release() and the manager's end cancel an extraction under way (its .part is removed).
 //
 // Threads: the public operations, the play routine and the observer reactions run on the main
 // thread. The extraction of a .mpu file runs on a thread-pool worker, and its failure (to read
-// the .mpu: "read file failed", to write the MP4: "save file failed") is reported from there: a loaded callback must not assume the main thread in that case. Starting
+// the .mpu: "read file failed", to write the MP4: "save file failed", each after an error line
+// that says what failed) is reported from there: a loaded callback must not assume the main
+// thread in that case. Starting
 // the extracted video goes through MainThreadInvoke. A report that arrives after a newer play has
 // begun (a slow extraction overtaken by the next episode) is dropped, so it can neither reach the
 // newer play's callbacks nor start its own video over the newer one.
@@ -34,6 +36,7 @@
 #include "engine/core/Routine.h"
 #include "foundation/SingletonSceneObject.h"
 #include "video/SRAWContainer.h"
+#include "video/MpuExtraction.h"
 #include "video/SRAWContentsType.h"
 #include "video/VideoPlayerManager.h"
 
@@ -112,7 +115,8 @@ class SRAWManager : public UXCommon::SingletonSceneObject<SRAWManager>, public V
 
   // The .mpu steps, on a worker (see Extraction).
   static void ExtractMp4(std::shared_ptr<Extraction> extraction);
-  static void FinishSave(const Extraction& extraction, bool written);
+  // Main thread: removes the last extraction started here if it is still on disk.
+  void RemoveLeftExtraction();
   // Any thread: has the main thread start the MP4 and mark it for removal.
   static void PlayVideoContents(std::shared_ptr<Reports> reports, uint64_t play, std::string saveMp4FilePath,
                                 engine::Ref<engine::RawImage> rawImage);
@@ -122,9 +126,5 @@ class SRAWManager : public UXCommon::SingletonSceneObject<SRAWManager>, public V
   engine::Ref<SRAWContainer> _sRawContainer;
   engine::RoutineHandle _playRoutine;
 };
-
-// The .mpu extraction path of `mpuPath`: every ".mpu", in any letter case, replaced by ".mp4".
-// Any thread.
-std::string MpuToMp4Path(std::string_view mpuPath);
 
 }  // namespace UXManager

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/TypeName.h"
+#include "engine/media/MediaLocation.h"
 #include "engine/media/VideoClip.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -52,13 +53,6 @@ std::optional<int64_t> TruncateToInt64(float value) {
 int64_t WholeUnits(float value) { return TruncateToInt64(std::floor(value)).value_or(0); }
 
 std::string TwoDigits(int64_t value) { return (value <= 9 ? "0" : "") + std::to_string(value); }
-
-std::string RemoveAll(std::string text, std::string_view part) {
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
-    text.erase(at, part.size());
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -121,7 +115,7 @@ std::string VideoPlayerManager::GetFilePath(const std::string& filePath) {
   if (UXFunction::IsStreaming(filePath) || filePath.starts_with(kFileScheme)) {
     return filePath;
   }
-  return kFileScheme + filePath;
+  return engine::FileUrlOf(filePath);  // "%" escaped, so the player finds the very name
 }
 
 void VideoPlayerManager::StorePath(const std::string& filePath) {
@@ -334,7 +328,13 @@ void VideoPlayerManager::RemoveFile() {
   if (!_autoRemoveFile || _filePath.empty()) {
     return;
   }
-  std::string localPath = RemoveAll(_filePath, kFileScheme);
+  std::string_view url = _filePath;
+  if (!url.starts_with(kFileScheme)) {
+    _autoRemoveFile = false;  // not a local file
+    return;
+  }
+  auto decoded = engine::PercentDecode(url.substr(std::string_view(kFileScheme).size()));
+  std::string localPath = decoded ? decoded.value() : std::string();
   std::error_code error;
   if (std::filesystem::is_regular_file(localPath, error) && std::filesystem::remove(localPath, error)) {
     Log::Info("RemoveFile Deleted!!!::: " + localPath);

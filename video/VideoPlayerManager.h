@@ -155,7 +155,7 @@ class VideoPlayerManager : public UXCommon::SingletonSceneObject<VideoPlayerMana
   // time.
   static std::string FormatTimecode(double seconds);
   // The URL a path-based play hands to the player: unchanged for http and file:// sources,
-  // else "file://" + path.
+  // else "file://" + path with its '%' signs escaped as "%25" (any other path reads as it is).
   static std::string GetFilePath(const std::string& filePath);
   const std::string& filePath() const { return _filePath; }
   RenderType renderType() const { return _renderType; }

@@ -86,22 +86,6 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-// One no-replace rename; errno is EEXIST when `to` is taken.
-bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS) {
-    return false;
-  }
-  // File systems without RENAME_NOREPLACE: a hard link also refuses an existing name.
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    return false;
-  }
-  ::unlink(from.c_str());
-  return true;
-}
-
 // The errno of a failed read, or 0.
 int ReadAll(int fd, std::string& bytes) {
   char buffer[16384];
@@ -120,6 +104,21 @@ int ReadAll(int fd, std::string& bytes) {
 }
 
 }  // namespace
+
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  // File systems without RENAME_NOREPLACE: a hard link also refuses an existing name.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
 
 Result<std::string> ReadWholeFile(const std::filesystem::path& file, int* osError) {
   int error = 0;

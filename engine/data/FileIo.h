@@ -27,6 +27,10 @@ Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_
 // would remove that writer's temporary file and fail its write). Gives how many it removed.
 size_t RemoveUnfinishedWrites(const std::filesystem::path& file);
 
+// Renames `from` to `to` unless something is at `to` (a file system without RENAME_NOREPLACE gets
+// a hard link and an unlink); false with errno set (EEXIST: `to` is taken) when it fails.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Renames `file` to "<file>.<tag>" without ever replacing an existing file: when that name is
 // taken, "-2", "-3", ... is appended. Gives the new path.
 Result<std::filesystem::path> MoveAside(const std::filesystem::path& file, std::string_view tag);

@@ -70,6 +70,15 @@ Result<std::string> PercentDecode(std::string_view text) {
   return out;
 }
 
+std::string FileUrlOf(std::string_view path) {
+  std::string url = "file://";
+  url.reserve(url.size() + path.size());
+  for (char c : path) {
+    url += c == '%' ? std::string_view("%25") : std::string_view(&c, 1);
+  }
+  return url;
+}
+
 MediaLocation MediaLocation::ForFile(const std::string& path) {
   // The "file:" prefix keeps a path with a colon from being read as a protocol name.
   return MediaLocation{"file:" + path, path, false, false};

@@ -75,7 +75,7 @@ void PlaybackSession::Report(SessionEvent event) {
 
 void PlaybackSession::DemuxMain() {
   _output = _options.output;
-  auto opened = MediaInput::Open(_options.location, {&_abort, _output != nullptr});
+  auto opened = MediaInput::Open(_options.location, {&_abort, _output != nullptr, &_firstFrames});
   if (!opened) {
     Report({SessionEvent::Kind::Error, {}, false, 0, opened.error()});
     return;
@@ -107,7 +107,10 @@ Result<void> PlaybackSession::StartDecoders() {
   const AVStream* stream = _input->stream(_input->videoStream());
   VideoDecoder::Stream timing{stream->time_base, _input->origin(), _input->info().frameRate};
   VideoDecoder::Callbacks callbacks{
-      [this](int serial) { Report({SessionEvent::Kind::FramesReady, {}, false, serial, {}}); },
+      [this](int serial) {
+        _firstFrames = true;
+        Report({SessionEvent::Kind::FramesReady, {}, false, serial, {}});
+      },
       [this](int serial, double target, double position) { SeekEarlier(serial, target, position); }};
   _video = std::make_unique<VideoDecoder>(_videoPackets, _frames, std::move(codec).value(), timing,
                                           std::move(callbacks), _serial);
@@ -195,7 +198,8 @@ bool PlaybackSession::Route(PacketPtr& packet) {
 // than ended) also reports the error.
 void PlaybackSession::ReachedEnd(int result) {
   if (result != AVERROR_EOF) {
-    std::string message = "Cannot read " + _options.location.display + ": " + AvErrorText(result);
+    std::string reason = _input->InterruptReason();
+    std::string message = "Cannot read " + _options.location.display + ": " + (reason.empty() ? AvErrorText(result) : reason);
     if (_options.location.network) {
       Report({SessionEvent::Kind::Error, {}, false, 0, message});
     } else {

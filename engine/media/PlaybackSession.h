@@ -103,6 +103,7 @@ class PlaybackSession {
   Options _options;
   Sink _sink;
   std::atomic<bool> _abort{false};
+  std::atomic<bool> _firstFrames{false};  // the first pictures are decoded: preparation is over
   std::atomic<bool> _playing{false};
   std::atomic<int> _serial{0};  // the newest serial asked for
   PacketQueue _videoPackets;

@@ -41,7 +41,10 @@
 // directory" or "Cannot open http://host/a.mp4: Server returned 404 Not Found".
 //
 // HTTPS sources verify the server against ca_file from the configuration when it is set, else
-// against the system's bundle; http_timeout (seconds) bounds every network read.
+// against the system's bundle, and are refused when redirected to plain http. http_timeout
+// (seconds) bounds every network read and the whole preparation, and a network source must
+// deliver 4 KiB/s over every http_timeout seconds it is waited for (MediaInput). A local path
+// that is not a regular file (a FIFO, a device) is refused at once.
 //
 // Main thread only, every member.
 

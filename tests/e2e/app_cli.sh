@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The app's command line: help, version, refused options and configuration, a clean start and
-# end that prints nothing on the terminal, --verbose, and --play of a file that is not there.
+# end that prints nothing on the terminal, --verbose, --play of a file that is not there, and a
+# quit by SIGTERM while a .mpu is being extracted.
 # Usage: app_cli.sh PATH_TO_TOVIKMOOR BUILD_DIR
 set -u
 app=$1
@@ -59,4 +60,25 @@ expect verbose 0 "^\[info\] first scene: LogoScene_1" -- "$app" --headless --con
   --data-dir "$work/data-dir" --resources "$work/resources" --verbose --script "$work/quit.txt"
 expect play-missing 1 "^\[error\] play: there is no file at $work/missing.mp4" -- \
   "$app" --headless --play "$work/missing.mp4"
+# SIGTERM while a .mpu is being extracted: the app quits with 0 and leaves nothing but the .mpu
+# (no .part, no finished extraction).
+mkdir -p "$work/long"
+head -c 512 /dev/zero >"$work/long/long.mpu"
+truncate -s $((512 + (4 << 30))) "$work/long/long.mpu"  # a hole: seconds of copying, no disk
+XDG_CACHE_HOME="$work/cache" "$app" --headless --play "$work/long/long.mpu" >"$work/long.log" 2>&1 &
+pid=$!
+for _ in $(seq 500); do
+  compgen -G "$work/long/*.part" >/dev/null && break
+  sleep 0.02
+done
+kill -TERM "$pid"
+wait "$pid"
+rc=$?
+left=$(find "$work/long" "$work/cache" -type f ! -name long.mpu 2>/dev/null)
+if [ "$rc" -eq 0 ] && [ -z "$left" ]; then
+  pass quit-during-extraction
+else
+  fail "quit-during-extraction: exit $rc, left: $left"
+  sed 's/^/    /' "$work/long.log" | tail -20
+fi
 finish

@@ -1,9 +1,10 @@
 // Writes that cannot reach the disk: a read-only folder, a read-only medium (folder and file),
 // and a full disk (a file-size limit), each in a child process, against a preference write,
 // a damaged preference file and a .mpu extraction. Each fails the way the code documents, in
-// the child, and afterwards the folder holds exactly what it held before: the old preference
-// file whole, the .mpu alone, no temporary or partial file. Once the fault is gone the same
-// operation works again.
+// the child (a .mpu beside which nothing can be written plays from the cache folder instead,
+// and fails only when that cannot be written either), and afterwards the folder holds exactly
+// what it held before: the old preference file whole, the .mpu alone, no temporary or partial
+// file. Once the fault is gone the same operation works again.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -86,6 +87,10 @@ class DiskFaultTest : public ::testing::Test {
  protected:
   DiskFaultTest() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The child inherits the parent's cache folder, so the parent can set it up and look into it.
+    std::string inherited = fault_test::Env("XDG_CACHE_HOME");
+    bool child = !fault_test::Env(kActionVariable).empty();
+    setenv("XDG_CACHE_HOME", child && !inherited.empty() ? inherited.c_str() : cacheHome.path().c_str(), 1);
     auto& canvas = engine::SceneObject::Create("Canvas");
     auto& picture = engine::SceneObject::Create("Picture");
     picture.transform().SetParent(&canvas.transform(), false);
@@ -145,6 +150,7 @@ class DiskFaultTest : public ::testing::Test {
   }
 
   testing_support::TempDir temp;  // outlives the runtime, whose players may hold its files
+  testing_support::TempDir cacheHome;
   engine::Runtime runtime{engine::Runtime::Options{.manualClock = true}};
 };
 
@@ -178,6 +184,8 @@ TEST_F(DiskFaultChild, Run) {
     EXPECT_TRUE(log.ContainsPart("keeping preferences in memory only"));
   } else if (action == "mpu-play") {
     EXPECT_EQ(PlayMpu(path), std::optional<bool>(false));
+  } else if (action == "mpu-plays") {
+    EXPECT_EQ(PlayMpu(path), std::optional<bool>(true));
   } else {
     FAIL() << "unknown action " << action;
   }
@@ -225,25 +233,44 @@ TEST_F(DiskFaultTest, ADamagedPreferenceFileThatCannotBeMovedAsideIsKeptAndTheSt
   EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"prefs.json"});
 }
 
-TEST_F(DiskFaultTest, AnMpuExtractionThatCannotBeWrittenFailsAndLeavesOnlyTheMpu) {
-  RecordProperty("tried", "read-only folder; read-only folder and file; full disk");
+TEST_F(DiskFaultTest, AnMpuThatCannotBeExtractedBesideItselfPlaysFromTheCacheOrFailsNamingWhatFailed) {
+  RecordProperty("tried", "read-only folder; read-only folder and file; read-only folder and cache; full disk");
   std::string header(512, 'H');  // the .mpu header, in bytes, as the format fixes it
   const std::string bytes = header + ReadFile(media_test::SharedClip({}));
   ASSERT_GT(bytes.size(), header.size() + kFullDiskBytes);
-  for (const FaultCase& faultCase : {kReadOnlyFolder, kReadOnlyMedium, kFullDisk}) {
-    SCOPED_TRACE(faultCase.name);
+  const fs::path cache = cacheHome / "tovikmoor";
+  struct Case {
+    FaultCase fault;
+    bool cacheReadOnly;
+    bool plays;
+  };
+  const Case cases[] = {
+      {kReadOnlyFolder, false, true},
+      {kReadOnlyMedium, false, true},
+      {kReadOnlyFolder, true, false},
+      {kFullDisk, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fault.name) + (c.cacheReadOnly ? ", read-only cache" : ""));
     const fs::path folder = temp / "contents";
     fs::create_directories(folder);
+    fs::create_directories(cache);
     const fs::path mpu = folder / "episode.mpu";
     WriteFile(mpu, bytes);
-    // A .mpu the player may not write cannot even be read: the read takes a write lock.
-    std::string expected = faultCase.fault == Fault::ReadOnlyMedium
-                               ? "read file failed: " + mpu.string()
-                               : "save file failed: " + UXManager::MpuToMp4Path(mpu.string());
-    if (!RunUnderFault(faultCase, "mpu-play", mpu, expected)) {
+    if (c.cacheReadOnly) {
+      fs::permissions(cache, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    // A play from the cache first says why nothing could be written beside the .mpu; a failure
+    // names the MP4 path after the error line that says what could not be written, and why.
+    std::string expected = c.plays ? (folder / "episode.mp4.").string()
+                                   : "save file failed: " + UXManager::MpuToMp4Path(mpu.string());
+    bool inEffect = RunUnderFault(c.fault, c.plays ? "mpu-plays" : "mpu-play", mpu, expected);
+    fs::permissions(cache, fs::perms::owner_all);
+    if (!inEffect) {
       GTEST_SKIP() << "this user overrides permission bits and cannot give that up";
     }
     EXPECT_EQ(Names(folder), std::vector<std::string>{"episode.mpu"}) << "no extraction, no partial file";
+    EXPECT_TRUE(Names(cache).empty()) << "nothing left in the cache";
     EXPECT_EQ(ReadFile(mpu), bytes);
     EXPECT_EQ(PlayMpu(mpu), std::optional<bool>(true)) << "without the fault the same file plays";
     EXPECT_EQ(Names(folder), std::vector<std::string>{"episode.mpu"}) << "the extraction is removed once prepared";

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +72,39 @@ TEST(LargeFile, ReplacingALargeFileLeavesAnOpenReaderTheOldContent) {
   ASSERT_TRUE(FileUtil::Save((dir.path() / "sym.mp4").string(), std::string_view("through")));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "sym.mp4"));
   EXPECT_EQ(FileUtil::ReadString((dir.path() / "link.mp4").string()), "through");
+}
+
+TEST(LargeFile, AReadDuringASaveSeesTheOldFileNoFileOrTheWholeNewOneNeverAPart) {
+  testing_support::TempDir dir;
+  std::string path = (dir.path() / "saved.bin").string();
+  // Two contents of different lengths, each byte telling which one it belongs to.
+  const Bytes first(size_t{48} << 20, 0x11);
+  const Bytes second(size_t{40} << 20, 0x22);
+  ASSERT_TRUE(FileUtil::Save(path, first));
+  std::atomic<bool> saving{true};
+  std::atomic<int> saves{0};
+  std::thread saver([&] {
+    for (int round = 0; round < 12; ++round) {
+      EXPECT_TRUE(FileUtil::Save(path, round % 2 ? first : second));
+      ++saves;
+    }
+    saving = false;
+  });
+  int reads = 0;
+  int whole = 0;
+  engine::LogCapture log;  // reads that meet the save's lock or no file fail, logged; that is fine
+  while (saving || reads == 0) {
+    std::optional<Bytes> read = FileUtil::ReadBytes(path);
+    ++reads;
+    if (read) {
+      ASSERT_TRUE(*read == first || *read == second)
+          << "read " << read->size() << " bytes during save " << saves << ", a part of a file";
+      ++whole;
+    }
+  }
+  saver.join();
+  RecordProperty("reads", std::to_string(reads) + " during 12 saves, " + std::to_string(whole) + " whole");
+  EXPECT_GT(whole, 0);
 }
 
 std::string ReadAll(const fs::path& path) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,10 +17,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
 #include "VideoTestSupport.h"
+#include "engine/core/ThreadPool.h"
+#include "engine/data/Config.h"
 #include "engine/media/VideoClip.h"
 #include "engine/net/NetTestHelpers.h"
 #include "engine/render/Texture.h"
@@ -107,16 +112,138 @@ TEST_F(SRAWManagerTest, AMpuFileIsExtractedNextToItPlayedAndItsMp4RemovedEveryTi
   EXPECT_TRUE(videoComponent->activeSelf()) << "the container shows its video component";
 }
 
-TEST_F(SRAWManagerTest, AnMp4AlreadyAtTheExtractedPathIsPlayedWithoutReadingTheMpu) {
+TEST_F(SRAWManagerTest, AUsersMp4BesideTheMpuIsNeverPlayedReplacedOrRemovedAndTheMpuPlaysFromTheCache) {
   MakeContainer();
-  std::filesystem::path mpu = temp / "early.mpu";
-  WriteBytes(mpu, "too short to be read as a .mpu file");
-  std::filesystem::path mp4 = CopyOfClip("early.mp4");
+  std::filesystem::path mpu = WriteMpu(temp / "movie.mpu", 30);
+  std::filesystem::path users = CopyOfClip("movie.mp4", 10);  // another clip: 10 frames, not 30
+  const std::string usersBytes = ReadBytes(users);
+  for (int play = 1; play <= 2; ++play) {
+    Reports reports;
+    PlayAndWaitLoaded(mpu.string(), reports);
+    ASSERT_TRUE(reports.loaded) << "play " << play;
+    std::string played = Manager().filePath();
+    EXPECT_TRUE(played.starts_with("file://" + CacheFolder().string() + "/movie-")) << played;
+    ASSERT_TRUE(RunUntil([&] { return reports.completedCalls > 0; }));
+    EXPECT_EQ(ShownNumber(), 29) << "the last frame of the .mpu's clip, not of the user's file";
+    EXPECT_EQ(ReadBytes(users), usersBytes) << "play " << play;
+    EXPECT_EQ(FilesIn(temp.path()), (std::vector<std::string>{"movie.mp4", "movie.mpu"}));
+    EXPECT_TRUE(FilesIn(CacheFolder()).empty()) << "the extraction is removed once prepared";
+  }
+  EXPECT_EQ(std::filesystem::status(CacheFolder()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all)
+      << "the cache folder is this user's only";
+}
+
+TEST_F(SRAWManagerTest, AReadOnlyMpuPlaysAndIsLeftAsItWas) {
+  MakeContainer();
+  std::filesystem::path mpu = WriteMpu(temp / "packaged.mpu");
+  const std::string bytes = ReadBytes(mpu);
+  std::filesystem::permissions(mpu, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                        std::filesystem::perms::others_read);
   Reports reports;
   PlayAndWaitLoaded(mpu.string(), reports);
   EXPECT_TRUE(reports.loaded);
-  EXPECT_FALSE(std::filesystem::exists(mp4)) << "removed after preparation like an extraction";
-  EXPECT_TRUE(std::filesystem::exists(mpu));
+  EXPECT_EQ(Manager().filePath(), "file://" + (temp / "packaged.mp4").string());
+  EXPECT_EQ(ReadBytes(mpu), bytes);
+  EXPECT_EQ(FilesIn(temp.path()), std::vector<std::string>{"packaged.mpu"});
+}
+
+// A .mpu whose MP4 is `bytes` long, all but its header a hole: no disk is used until it is copied.
+std::filesystem::path SparseMpu(const std::filesystem::path& file, uint64_t bytes) {
+  { std::ofstream(file, std::ios::binary) << std::string(512, 'H'); }
+  std::filesystem::resize_file(file, 512 + bytes);
+  return file;
+}
+
+bool HasPart(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".part") {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(SRAWManagerTest, AMpuOverTheCapIsRefusedBeforeAnythingIsWritten) {
+  MakeContainer();
+  struct Case {
+    const char* name;
+    uint64_t mp4Bytes;
+    double cap;  // mpu_max_bytes; 0: the default
+  };
+  const Case cases[] = {
+      {"64 GiB sparse, default cap", uint64_t{64} << 30, 0},
+      {"a small clip over a cap of 1000 bytes", 0, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path mpu = c.mp4Bytes ? SparseMpu(temp / "huge.mpu", c.mp4Bytes) : WriteMpu(temp / "huge.mpu");
+    UXManager::DefineVideoConfigKeys(engine::Config::Global());
+    ASSERT_TRUE(engine::Config::Global().Set("mpu_max_bytes", c.cap > 0 ? c.cap : 8589934592.0).ok());
+    Reports reports;
+    PlayAndWaitLoaded(mpu.string(), reports);
+    EXPECT_FALSE(reports.loaded);
+    EXPECT_TRUE(log.ContainsPart("bytes: more than the limit of " +
+                                 std::to_string(c.cap > 0 ? uint64_t(c.cap) : uint64_t{8} << 30)));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "save file failed: " + (temp / "huge.mp4").string()));
+    EXPECT_EQ(FilesIn(temp.path()), std::vector<std::string>{"huge.mpu"});
+    EXPECT_TRUE(FilesIn(CacheFolder()).empty());
+    ASSERT_TRUE(engine::Config::Global().Set("mpu_max_bytes", 8589934592.0).ok());
+    std::filesystem::remove(mpu);
+  }
+}
+
+TEST_F(SRAWManagerTest, ALongExtractionEndsAndLeavesNothingWhenReleasedReplacedOrDestroyed) {
+  MakeContainer();
+  std::filesystem::path picture = temp / "picture.png";
+  WriteBytes(picture, TwoPixelPng());
+  const std::vector<std::string> ways = {"Release()", "a new play", "the manager destroyed"};
+  for (const std::string& way : ways) {
+    SCOPED_TRACE(way);
+    std::filesystem::path folder = temp / "long";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path mpu = SparseMpu(folder / "long.mpu", uint64_t{6} << 30);  // seconds to copy
+    Reports reports;
+    Play(mpu.string(), reports);
+    ASSERT_TRUE(PumpUntil([&] { return HasPart(folder); })) << "the extraction has begun";
+    if (way == "Release()") {
+      Contents().Release();
+    } else if (way == "a new play") {
+      Reports image;
+      PlayAndWaitLoaded(picture.string(), image);
+    } else {
+      engine::SceneObject::Destroy(Contents().sceneObject());
+      runtime.StepFrames(1);
+    }
+    engine::ThreadPool::Shared().WaitIdle();  // the extraction's task has ended
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"long.mpu"}) << "no .part, no MP4";
+    EXPECT_TRUE(FilesIn(CacheFolder()).empty());
+    EXPECT_EQ(reports.loadedCalls, 0) << "a cancelled extraction reports nothing";
+    std::filesystem::remove_all(folder);
+  }
+}
+
+TEST_F(SRAWManagerTest, APartLeftByADeadWriterIsRemovedAndOneALiveWriterHoldsIsKept) {
+  MakeContainer();
+  std::filesystem::path mpu = WriteMpu(temp / "show.mpu");
+  // As an extraction names its .part: "<mp4 name>.<pid>-<n>.part".
+  std::filesystem::path dead = temp / "show.mp4.424242-1.part";
+  std::filesystem::path live = temp / "show.mp4.434343-7.part";
+  WriteBytes(dead, std::string(4096, 'd'));
+  WriteBytes(live, std::string(4096, 'l'));
+  WriteBytes(temp / "show.mp4.notes.part", "not a name an extraction makes");
+  int holder = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);  // a writer in another instance, still at work
+
+  Reports reports;
+  PlayAndWaitLoaded(mpu.string(), reports);
+  EXPECT_TRUE(reports.loaded);
+  EXPECT_TRUE(log.Contains("removed an unfinished extraction: " + dead.string()));
+  EXPECT_EQ(FilesIn(temp.path()),
+            (std::vector<std::string>{"show.mp4.434343-7.part", "show.mp4.notes.part", "show.mpu"}));
+  ::close(holder);
 }
 
 TEST_F(SRAWManagerTest, AMpuShorterThanItsHeaderFailsAndWritesNothing) {

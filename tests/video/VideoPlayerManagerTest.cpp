@@ -201,6 +201,8 @@ TEST_F(VideoPlayerManagerTest, LocalPathsBecomeFileUrlsAndAPathPlayAfterAClipPla
       {"http://host/a.mp4", "http://host/a.mp4"},
       {"https://host/a.mp4", "https://host/a.mp4"},
       {"file:///data/a.mp4", "file:///data/a.mp4"},
+      {"/data/pct100%.mp4", "file:///data/pct100%25.mp4"},
+      {"/data/sp%41ce.mp4", "file:///data/sp%2541ce.mp4"},
   };
   for (const auto& [path, url] : cases) {
     EXPECT_EQ(VideoPlayerManager::GetFilePath(path), url);
@@ -245,6 +247,31 @@ TEST_F(VideoPlayerManagerTest, AMarkedFileIsDeletedAfterPreparationAndBeforePlay
 
   ASSERT_TRUE(RunUntil([&] { return Manager().GetCurrentFrame() >= 20; }));
   EXPECT_GE(ShownNumber(), 20) << "the open file plays on";
+}
+
+TEST_F(VideoPlayerManagerTest, NamesWithPercentSignsPlayAndTheMarkedOneIsTheFileRemoved) {
+  // "sp%41ce.mp4" beside "spAce.mp4": decoding the name's "%41" would play and remove the other.
+  std::filesystem::path decoy = CopyOfClip("spAce.mp4", 10);
+  for (const char* name : {"pct100%.mp4", "sp%41ce.mp4", "100%%.mp4"}) {
+    SCOPED_TRACE(name);
+    RecordingObserver observer;
+    Manager().RegisterObserver(&observer);
+    std::filesystem::path file = CopyOfClip(name, 30);
+    Manager().PlayVideo(file.string(), false, rawImage, true);
+    Manager().SetAutoRemoveFile(true);
+    auto failed = [&] {
+      return std::any_of(observer.events.begin(), observer.events.end(),
+                         [](const std::string& event) { return event.starts_with("error"); });
+    };
+    ASSERT_TRUE(PumpUntil([&] { return observer.Count("play") > 0 || failed(); }));
+    EXPECT_FALSE(failed()) << observer.events.back();
+    EXPECT_EQ(Manager().GetTotalFrames(), 30u) << "the named file, not the 10-frame spAce.mp4";
+    EXPECT_TRUE(log.Contains("RemoveFile Deleted!!!::: " + file.string()));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    Manager().StopVideo();
+    Manager().UnregisterObserver(&observer);
+  }
+  EXPECT_TRUE(std::filesystem::exists(decoy));
 }
 
 TEST_F(VideoPlayerManagerTest, WithoutAutoPlayTheVideoWaitsPreparedUntilPlay) {

@@ -37,7 +37,10 @@ void RecordingObserver::Add(const std::string& event) {
   }
 }
 
-VideoTest::VideoTest() { (void)kDummyAudio; }
+VideoTest::VideoTest() {
+  (void)kDummyAudio;
+  setenv("XDG_CACHE_HOME", cacheHome.path().c_str(), 1);
+}
 
 VideoTest::~VideoTest() {
   UXManager::VideoPlayerManager::SetEndOfEpisodeHandler(nullptr);

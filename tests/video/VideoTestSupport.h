@@ -88,7 +88,12 @@ class VideoTest : public ::testing::Test {
   // The frame number shown by the raw image's texture (-2 without a texture).
   int ShownNumber() const;
 
+  // The cache folder of .mpu extractions that cannot go beside their file (XDG_CACHE_HOME is
+  // set to cacheHome for the test).
+  std::filesystem::path CacheFolder() const { return cacheHome / "tovikmoor"; }
+
   testing_support::TempDir temp;  // outlives the runtime, whose players may hold its files
+  testing_support::TempDir cacheHome;
   engine::LogCapture log;
   engine::Runtime runtime{engine::Runtime::Options{.manualClock = true}};
 };
