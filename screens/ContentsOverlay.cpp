@@ -17,6 +17,7 @@
 #include "screens/VideoPlayerBackground.h"
 #include "services/AdsConfigKeys.h"
 #include "services/AdsControl.h"
+#include "services/LeaveApp.h"
 #include "video/VideoPlayerController.h"
 #include "video/VideoPlayerTest.h"
 
@@ -316,6 +317,9 @@ void ContentsOverlay::OnFirstStartBtn() {
 }
 
 void ContentsOverlay::OnGotoSelectList() {
+  // The download popup and a gate asked from it belong to the episode that is left.
+  ScreenUtil::SetActive(DL_Popup, false);
+  ScreenUtil::CloseParentGate();
   ScreenUtil::SetActive(SelectListObj, true);
   if (AdsControl* ads = ScreenUtil::Ads("OnGotoSelectList")) {
     ads->bSelectListPopup = true;
@@ -431,8 +435,10 @@ void ContentsOverlay::OnBackward() {
 // 4. Popups
 
 void ContentsOverlay::OnADYes() {
-  const engine::Config& config = engine::Config::Global();
-  ScreenUtil::OpenURL(StoreDetailsUrl(config, config.GetString(config_keys::kSiblingApp)));
+  LeaveApp::Leave("OnADYes", [] {
+    const engine::Config& config = engine::Config::Global();
+    ScreenUtil::OpenURL(StoreDetailsUrl(config, config.GetString(config_keys::kSiblingApp)));
+  });
 }
 
 void ContentsOverlay::OnADNo() {
@@ -451,13 +457,14 @@ void ContentsOverlay::OpenPromotedApp(int32_t index) {
     engine::Log::Error("OnDLPopupDownload: promoted_apps needs two package ids");
     return;
   }
-  const std::string& package = promoted[entry];
-  AdsControl* ads = ScreenUtil::Ads("OnDLPopupDownload");
-  if (ads && ads->IsAppInstalled(package)) {
-    ads->LaunchApp(package);
-  } else {
-    ScreenUtil::OpenURL(StoreDetailsUrl(config, package));
-  }
+  LeaveApp::Leave("OnDLPopupDownload", [package = promoted[entry]] {
+    AdsControl* ads = ScreenUtil::Ads("OnDLPopupDownload");
+    if (ads && ads->IsAppInstalled(package)) {
+      ads->LaunchApp(package);
+    } else {
+      ScreenUtil::OpenURL(StoreDetailsUrl(engine::Config::Global(), package));
+    }
+  });
 }
 
 double ContentsOverlay::NextUpdateIn() const {

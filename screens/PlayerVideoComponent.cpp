@@ -11,6 +11,7 @@
 #include "screens/VideoPlayerBackground.h"
 #include "services/AdsConfigKeys.h"
 #include "services/AdsControl.h"
+#include "services/LeaveApp.h"
 #include "video/SRAWManager.h"
 
 namespace UXUI {
@@ -181,7 +182,9 @@ void PlayerVideoComponent::ApplyRect(engine::Vector2 offsetMin, engine::Vector2 
   }
 }
 
-void PlayerVideoComponent::onChannelURL() { ScreenUtil::OpenURL(ChannelPageUrl(engine::Config::Global())); }
+void PlayerVideoComponent::onChannelURL() {
+  LeaveApp::Leave("onChannelURL", [] { ScreenUtil::OpenURL(ChannelPageUrl(engine::Config::Global())); });
+}
 
 void PlayerVideoComponent::OnADPopup() {
   if (_playing) {

@@ -2,12 +2,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/platform/Application.h"
 #include "screens/BaseContentsUI.h"
 #include "screens/BaseContentsUIFull.h"
 #include "screens/EpisodeCatalogue.h"
+#include "screens/ParentGate.h"
 #include "screens/VideoPlayerBackground.h"
 #include "services/AdsControl.h"
+#include "services/LeaveApp.h"
 #include "video/VideoPlayerManager.h"
 
 namespace UXUI {
@@ -62,6 +63,12 @@ bool ScreenUtil::IsActive(const engine::Ref<engine::SceneObject>& object) {
   return target && target->activeInHierarchy();
 }
 
-void ScreenUtil::OpenURL(const std::string& url) { (void)engine::Application::OpenURL(url); }
+void ScreenUtil::OpenURL(const std::string& url) { (void)LeaveApp::OpenURL(url); }
+
+void ScreenUtil::CloseParentGate() {
+  if (ParentGate* gate = engine::FindObjectOfType<ParentGate>()) {
+    gate->Close();
+  }
+}
 
 }  // namespace UXUI

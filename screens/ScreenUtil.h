@@ -40,8 +40,12 @@ class ScreenUtil {
   static void SetActive(const engine::Ref<engine::SceneObject>& object, bool active);
   // Main thread only. Whether `object` is set and active in the hierarchy.
   static bool IsActive(const engine::Ref<engine::SceneObject>& object);
-  // Main thread only. Hands `url` to the system's URL opener (failures are logged there).
+  // Main thread only. Hands `url` to the system's URL opener; a failure is logged there and
+  // shown as a short message (LeaveApp::OpenURL). Callers pass the grown-ups' gate first.
   static void OpenURL(const std::string& url);
+  // Main thread only. Closes the scene's grown-ups' gate if it is open; what it guarded stays
+  // unopened.
+  static void CloseParentGate();
 };
 
 }  // namespace UXUI

@@ -130,6 +130,8 @@ void DefineAdsConfigKeys(engine::Config& config) {
   config.DefineString(std::string(kSocialPage), "https://www.facebook.com/tovikmoor.placeholder",
                       "Social-network page opened by ShowFB (ref=settings is added)");
   config.DefineString(std::string(kRatePackage), "com.Tovikmooreng.du02", "Package whose store page RateMyGame opens");
+  config.DefineBool(std::string(kParentGate), true,
+                    "Whether pages and other apps open only after the grown-ups' gate is answered");
 }
 
 engine::Result<void> ValidateAdsConfig(const engine::Config& config) {

@@ -39,6 +39,9 @@ inline constexpr std::string_view kDeveloperId = "developer_id";
 inline constexpr std::string_view kSocialPage = "social_page";
 // The package whose store page RateMyGame opens.
 inline constexpr std::string_view kRatePackage = "rate_package";
+// True: every way out of the app (a page opened, another app launched) waits for the grown-ups'
+// gate to be answered.
+inline constexpr std::string_view kParentGate = "parent_gate";
 }  // namespace config_keys
 
 // How many app ids the table holds: one per app number of the maker's apps.

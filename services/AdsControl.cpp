@@ -16,6 +16,7 @@
 #include "engine/platform/Platform.h"
 #include "services/AdsConfigKeys.h"
 #include "services/KidsUrl.h"
+#include "services/LeaveApp.h"
 
 namespace UXUI {
 
@@ -225,11 +226,15 @@ void AdsControl::LaunchApp(const std::string& packageName) {
   }
 }
 
-void AdsControl::ShowFB() { engine::Application::OpenURL(SocialPageUrl(Settings())); }
+void AdsControl::ShowFB() {
+  LeaveApp::Leave("ShowFB", [] { LeaveApp::OpenURL(SocialPageUrl(Settings())); });
+}
 
 void AdsControl::RateMyGame() {
-  const engine::Config& config = Settings();
-  engine::Application::OpenURL(StoreDetailsUrl(config, config.GetString(config_keys::kRatePackage)));
+  LeaveApp::Leave("RateMyGame", [] {
+    const engine::Config& config = Settings();
+    LeaveApp::OpenURL(StoreDetailsUrl(config, config.GetString(config_keys::kRatePackage)));
+  });
 }
 
 // ---- advertising ----

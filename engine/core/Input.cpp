@@ -83,6 +83,12 @@ void Input::PointerUp(Vector2 position) {
   s.events.push_back({PointerEvent::Kind::Up, position});
 }
 
+void Input::PointerScroll(Vector2 position, Vector2 scroll) {
+  auto& s = State();
+  s.pointer = position;
+  s.events.push_back({PointerEvent::Kind::Scroll, position, scroll});
+}
+
 void Input::Reset() { State() = InputState{}; }
 
 }  // namespace engine

@@ -32,11 +32,14 @@ enum class KeyCode {
   Count
 };
 
-// One pointer change, in the order it happened within the frame.
+// One pointer change, in the order it happened within the frame. Scroll is a mouse wheel or a
+// touchpad's two-finger scroll at `position`: `scroll` in wheel notches (fractions from a
+// touchpad), +y away from the user (up), +x to the right.
 struct PointerEvent {
-  enum class Kind { Down, Up, Move };
+  enum class Kind { Down, Up, Move, Scroll };
   Kind kind = Kind::Move;
   Vector2 position;
+  Vector2 scroll{};
 };
 
 class Input {
@@ -58,6 +61,7 @@ class Input {
   static void PointerMove(Vector2 position);
   static void PointerDown(Vector2 position);
   static void PointerUp(Vector2 position);
+  static void PointerScroll(Vector2 position, Vector2 scroll);
   // Forgets all state (a new runtime).
   static void Reset();
 };

@@ -8,6 +8,10 @@ void Application::Quit(int exitCode) { Platform::Current().quitter().Quit(exitCo
 
 bool Application::OpenURL(const std::string& url) { return Platform::Current().urlOpener().Open(url).ok(); }
 
+bool Application::OpenURL(const std::string& url, std::function<void()> onLateFailure) {
+  return Platform::Current().urlOpener().Open(url, std::move(onLateFailure)).ok();
+}
+
 std::string Application::DeviceModel() { return Platform::Current().deviceInfo().DeviceModel(); }
 
 std::string Application::OperatingSystem() { return Platform::Current().deviceInfo().OperatingSystem(); }

@@ -2,6 +2,7 @@
 // Application: the app-level calls of the platform in one static class, each forwarding to
 // the service of Platform::Current() (so tests see their installed fakes). Any thread.
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -16,6 +17,9 @@ class Application {
   // Any thread. Hands `url` to the system's URL opener. False when it could not be started
   // (an empty URL, a missing launcher); every failure is logged naming the URL.
   static bool OpenURL(const std::string& url);
+  // Any thread. The same; `onLateFailure` is called once, on a thread of the opener's, when the
+  // opening fails after this call has returned (UrlOpener.h).
+  static bool OpenURL(const std::string& url, std::function<void()> onLateFailure);
   // Any thread. The device model, e.g. the firmware's product name.
   static std::string DeviceModel();
   // Any thread. The operating system's name and version.

@@ -29,12 +29,17 @@ bool WaitForExit(pid_t pid, int& status) {
   return true;
 }
 
-void LogExit(const std::string& what, const std::string& program, const std::string& context, int status) {
+// Logs a failed exit; true when it was one.
+bool LogExit(const std::string& what, const std::string& program, const std::string& context, int status) {
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     Log::Warning(what + ": " + program + " exited with status " + std::to_string(WEXITSTATUS(status)) + context);
-  } else if (WIFSIGNALED(status)) {
-    Log::Warning(what + ": " + program + " was ended by signal " + std::to_string(WTERMSIG(status)) + context);
+    return true;
   }
+  if (WIFSIGNALED(status)) {
+    Log::Warning(what + ": " + program + " was ended by signal " + std::to_string(WTERMSIG(status)) + context);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -42,7 +47,7 @@ void LogExit(const std::string& what, const std::string& program, const std::str
 SpawnedProcesses::~SpawnedProcesses() { WaitForAll(); }
 
 Result<void> SpawnedProcesses::Spawn(const std::vector<std::string>& arguments, const std::string& what,
-                                     const std::string& context) {
+                                     const std::string& context, std::function<void()> onFailure) {
   if (arguments.empty() || arguments.front().empty()) {
     return Failure{"no program to start"};
   }
@@ -74,18 +79,18 @@ Result<void> SpawnedProcesses::Spawn(const std::vector<std::string>& arguments, 
   }
   // The thread holds what it needs by value, so nothing of it dangles once this object is gone.
   try {
-    std::thread(Reap, _children, pid, arguments.front(), what, context).detach();
+    std::thread(Reap, _children, pid, arguments.front(), what, context, onFailure).detach();
   } catch (const std::system_error&) {
-    Reap(_children, pid, arguments.front(), what, context);  // no thread to spare: reap here, leave no zombie
+    Reap(_children, pid, arguments.front(), what, context, onFailure);  // no thread to spare: reap here, leave no zombie
   }
   return {};
 }
 
 void SpawnedProcesses::Reap(std::shared_ptr<Children> children, int pid, std::string program, std::string what,
-                            std::string context) {
+                            std::string context, std::function<void()> onFailure) {
   int status = 0;
-  if (WaitForExit(pid, status)) {
-    LogExit(what, program, context, status);
+  if (WaitForExit(pid, status) && LogExit(what, program, context, status) && onFailure) {
+    onFailure();
   }
   std::lock_guard lock(children->mutex);
   --children->running;

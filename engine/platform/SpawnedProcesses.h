@@ -10,6 +10,7 @@
 // Any thread. The destructor waits for the children still running.
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,9 +29,10 @@ class SpawnedProcesses {
 
   // Any thread. Starts `arguments` (program first); returns once the child has started, or
   // fails with "could not start <program><context>: <the system's reason>" (the program is
-  // missing, ...). `what` labels its log lines, `context` ends them.
+  // missing, ...). `what` labels its log lines, `context` ends them. `onFailure`, when given,
+  // is called on the waiter thread after a non-zero exit or a signal has been logged.
   Result<void> Spawn(const std::vector<std::string>& arguments, const std::string& what,
-                     const std::string& context = {});
+                     const std::string& context = {}, std::function<void()> onFailure = {});
   // Any thread. Blocks until every child started so far has been reaped and its result logged.
   void WaitForAll();
 
@@ -44,7 +46,7 @@ class SpawnedProcesses {
 
   // Waiter thread: reaps `pid`, logs its failure, counts it as finished.
   static void Reap(std::shared_ptr<Children> children, int pid, std::string program, std::string what,
-                   std::string context);
+                   std::string context, std::function<void()> onFailure);
 
   std::shared_ptr<Children> _children = std::make_shared<Children>();
 };

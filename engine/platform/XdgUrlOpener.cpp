@@ -27,12 +27,14 @@ bool XdgUrlOpener::HasSchemeHandler(const std::string& scheme) {
   return handled;
 }
 
-Result<void> XdgUrlOpener::Open(const std::string& url) {
+Result<void> XdgUrlOpener::Open(const std::string& url) { return Open(url, nullptr); }
+
+Result<void> XdgUrlOpener::Open(const std::string& url, std::function<void()> onLateFailure) {
   if (url.empty()) {
     Log::Error("OpenURL refused an empty URL");
     return Failure{"refused to open an empty URL"};
   }
-  Result<void> started = _children.Spawn({_program, url}, "OpenURL", " for " + url);
+  Result<void> started = _children.Spawn({_program, url}, "OpenURL", " for " + url, std::move(onLateFailure));
   if (!started) {
     Log::Error("OpenURL " + started.error());
   }

@@ -39,6 +39,8 @@ class XdgUrlOpener : public UrlOpener {
 
   // Any thread.
   Result<void> Open(const std::string& url) override;
+  // Any thread. `onLateFailure` runs on the child's waiter thread after a non-zero exit or a signal.
+  Result<void> Open(const std::string& url, std::function<void()> onLateFailure) override;
   // Any thread.
   bool HasSchemeHandler(const std::string& scheme) override;
   // Any thread. Blocks until every child started so far has been reaped and its result logged.

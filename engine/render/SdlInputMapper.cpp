@@ -25,11 +25,26 @@ bool SdlInputMapper::Feed(const SDL_Event& event, const Geometry& geometry) {
         Input::PointerMove(FromWindow(event.motion.x, event.motion.y, geometry));
       }
       return true;
+    case SDL_MOUSEWHEEL: FeedWheel(event.wheel, geometry); return true;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: FeedFinger(event.tfinger, event.type, geometry); return true;
     default: return false;
   }
+}
+
+// A wheel turns in whole notches, a touchpad in fractions of one (precise). A "flipped"
+// (natural scrolling) device reports the other way round; the engine's sign is the finger's.
+void SdlInputMapper::FeedWheel(const SDL_MouseWheelEvent& wheel, const Geometry& geometry) {
+  if (wheel.which == SDL_TOUCH_MOUSEID) {
+    return;
+  }
+  float flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+  Vector2 scroll{wheel.preciseX * flip, wheel.preciseY * flip};
+  if (scroll == Vector2{}) {
+    return;
+  }
+  Input::PointerScroll(FromWindow(wheel.mouseX, wheel.mouseY, geometry), scroll);
 }
 
 void SdlInputMapper::FeedFinger(const SDL_TouchFingerEvent& finger, Uint32 type, const Geometry& geometry) {

@@ -1,5 +1,6 @@
 #pragma once
-// SdlInputMapper: turns SDL's keyboard, mouse and touch events into engine::Input state.
+// SdlInputMapper: turns SDL's keyboard, mouse (buttons, motion, wheel and touchpad scrolling)
+// and touch events into engine::Input state.
 // The left mouse button and the first finger down are the one pointer; SDL's synthetic mouse
 // events made from touches are ignored, so a tap counts once. Positions are converted from
 // window units (mouse) or normalised coordinates (touch) to drawable pixels, counted from the
@@ -33,6 +34,7 @@ class SdlInputMapper {
   static KeyCode KeyFor(const SDL_Keysym& key);
 
  private:
+  void FeedWheel(const SDL_MouseWheelEvent& wheel, const Geometry& geometry);
   void FeedFinger(const SDL_TouchFingerEvent& finger, Uint32 type, const Geometry& geometry);
   static Vector2 FromWindow(int x, int y, const Geometry& geometry);
   static Vector2 FromNormalised(float x, float y, const Geometry& geometry);

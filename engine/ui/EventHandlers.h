@@ -44,6 +44,14 @@ class IDragHandler {
   virtual bool useDragThreshold() const { return true; }
 };
 
+// Sent to the nearest object with a scroll handler under the pointer (pressed or not) for a
+// wheel or touchpad scroll; eventData.scrollDelta holds it.
+class IScrollHandler {
+ public:
+  virtual ~IScrollHandler() = default;
+  virtual void OnScroll(PointerEventData& eventData) = 0;
+};
+
 class IEndDragHandler {
  public:
   virtual ~IEndDragHandler() = default;

@@ -112,7 +112,20 @@ void EventSystem::HandlePointer(const PointerEvent& event) {
     case PointerEvent::Kind::Up:
       Release(event.position);
       break;
+    case PointerEvent::Kind::Scroll:
+      Scroll(event.position, event.scroll);
+      break;
   }
+}
+
+void EventSystem::Scroll(Vector2 position, Vector2 scroll) {
+  SceneObject* hit = Raycast(position);
+  Ref<SceneObject> target = Bubble<IScrollHandler>(hit);
+  PointerEventData data;
+  data.position = position;
+  data.scrollDelta = scroll;
+  data.pointerCurrentRaycast = hit;
+  Execute<IScrollHandler>(target, [&](IScrollHandler& h) { h.OnScroll(data); });
 }
 
 void EventSystem::InstallInputStep(Runtime& runtime, Graphics* graphics) {

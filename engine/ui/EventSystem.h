@@ -13,6 +13,9 @@
 //    every later movement goes to the drag object. If the drag object is not the pressed one,
 //    the drag takes the pointer: the pressed object gets its release now and no click follows
 //    (a button inside a dragged list does not fire).
+//  - Scroll (wheel, touchpad): the nearest object with a scroll handler, from the object of
+//    the topmost raycast-target graphic under the pointer upwards, gets it; a press is not
+//    needed and is not disturbed.
 //  - Up: the up object gets the release wherever the pointer is; the click object gets a click
 //    when the release is over it (its object is again the nearest click handler of the hit);
 //    a drag ends (end-drag handlers).
@@ -65,6 +68,7 @@ class EventSystem {
   void Press(Vector2 position);
   void Move(Vector2 position);
   void Release(Vector2 position);
+  void Scroll(Vector2 position, Vector2 scroll);
   void BeginDrag();
   void Refresh(Vector2 position);
 

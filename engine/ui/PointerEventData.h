@@ -12,6 +12,7 @@ struct PointerEventData {
   Vector2 position;       // screen pixels, origin bottom left, y up
   Vector2 pressPosition;  // where the press began
   Vector2 delta;          // movement since the previous pointer event, pixels
+  Vector2 scrollDelta;    // a scroll event's notches, +y up, +x right (IScrollHandler)
   SceneObject* pointerPress = nullptr;           // the object that got the press
   SceneObject* pointerDrag = nullptr;            // the object that receives the drag
   SceneObject* pointerPressRaycast = nullptr;    // the object of the graphic hit by the press

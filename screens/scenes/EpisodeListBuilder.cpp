@@ -8,6 +8,8 @@
 #include "engine/ui/RectTransform.h"
 #include "screens/ModifyScreenRate.h"
 #include "screens/scenes/CoverScreenCanvas.h"
+#include "screens/scenes/ListDesktopInput.h"
+#include "screens/scenes/ListScrollBar.h"
 #include "screens/scenes/ListScroller.h"
 #include "screens/scenes/SceneArt.h"
 #include "screens/scenes/ScrollTrackFit.h"
@@ -59,8 +61,9 @@ ListObjects EpisodeListBuilder::Build(engine::SceneObject& canvas) {
     cover->cover = background.rectTransform();
   }
   BuildHeader(list);
-  BuildRow(list);
-  BuildIndicator(list);
+  ListScroller& scroller = BuildRow(list);
+  BuildIndicator(list, scroller);
+  BuildDesktopInput(list, scroller);
   return list;
 }
 
@@ -73,7 +76,7 @@ void EpisodeListBuilder::BuildHeader(ListObjects& list) {
   list.yellow = &list.yellowImage->sceneObject();
 }
 
-void EpisodeListBuilder::BuildRow(ListObjects& list) {
+ListScroller& EpisodeListBuilder::BuildRow(ListObjects& list) {
   // A see-through hit area over the whole row, so a drag between two cards scrolls as well.
   Box across;  // the whole width, 110 units below the middle
   across.anchorMin = {0, 0.5f};
@@ -91,6 +94,7 @@ void EpisodeListBuilder::BuildRow(ListObjects& list) {
   for (int32_t number = 0; number < EpisodeCatalogue::kCount; ++number) {
     BuildCard(list, number);
   }
+  return scroller;
 }
 
 void EpisodeListBuilder::BuildCard(ListObjects& list, int32_t number) {
@@ -125,7 +129,7 @@ void EpisodeListBuilder::BuildCard(ListObjects& list, int32_t number) {
   list.buttons[static_cast<size_t>(number)] = &button;
 }
 
-void EpisodeListBuilder::BuildIndicator(ListObjects& list) {
+void EpisodeListBuilder::BuildIndicator(ListObjects& list, ListScroller& scroller) {
   engine::Vector2 size{TrackWidth(CoverScreenCanvas::CurrentReference().x), SceneArt::SizeOf("scroll_track").y};
   engine::Image& track = _ui.Picture("ScrollTrack", *list.root, Box::Anchored({0.5f, 0}, {0, 180}, size), "scroll_track");
   if (engine::Canvas* canvas = engine::Canvas::Of(*list.root)) {
@@ -136,6 +140,26 @@ void EpisodeListBuilder::BuildIndicator(ListObjects& list) {
   thumb.position = {kThumbStart, 0};
   thumb.size = SceneArt::SizeOf("scroll_thumb");
   list.indicator = &_ui.Picture("ScrollThumb", track.sceneObject(), thumb, "scroll_thumb").sceneObject();
+  // A see-through grip over the track, a finger tall, that takes the scroll bar's presses.
+  engine::Image& grip = _ui.Fill("ScrollGrip", track.sceneObject(), Box::Fill(-kThumbStart / 2, -32, -kThumbStart / 2, -32),
+                                 engine::Color::Clear(), true);
+  grip.sceneObject().AddComponent<ListScrollBar>().scroller = scroller;
+}
+
+// The focus ring is the content's last child, over the cards; the input sits on the root, so a
+// wheel anywhere over the list reaches it.
+void EpisodeListBuilder::BuildDesktopInput(ListObjects& list, ListScroller& scroller) {
+  Box ring;
+  ring.anchorMin = ring.anchorMax = {0, 0.5f};
+  ring.size = SceneArt::SizeOf("card_focus") * EpisodeListBuilder::kCardScale;
+  engine::Image& focus = _ui.Picture("FocusRing", *list.content, ring, "card_focus");
+  focus.sceneObject().SetActive(false);
+  auto& input = list.root->AddComponent<ListDesktopInput>();
+  input.scroller = scroller;
+  input.focusRing = focus.rectTransform();
+  for (size_t number = 0; number < list.buttons.size(); ++number) {
+    input.cards[number] = list.buttons[number];
+  }
 }
 
 }  // namespace UXUI

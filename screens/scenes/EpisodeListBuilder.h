@@ -12,6 +12,10 @@
 //                      fills by name: "title_1", "title_2", "text_vod" and the "play" marker, over
 //                      its thumbnail "thumb"
 //   ScrollTrack        the scroll indicator's track near the bottom, with the thumb "ScrollThumb"
+//                      and a see-through grip "ScrollGrip" over it that makes it a scroll bar
+//                      (ListScrollBar)
+//   FocusRing          the keyboard's focus ring over the cards (ListDesktopInput, on the root,
+//                      which also takes the mouse wheel and the touchpad's scrolling)
 //
 // The thumb moves 0.43 units for each unit the row scrolls, so its travel is 0.43 times the row's
 // overflow (its width less the window's); the row is as long as a 16:9 window needs for the travel
@@ -25,6 +29,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "screens/EpisodeCatalogue.h"
+#include "screens/scenes/ListScroller.h"
 #include "screens/scenes/UiBuilder.h"
 
 namespace UXUI {
@@ -65,9 +70,10 @@ class EpisodeListBuilder {
 
  private:
   void BuildHeader(ListObjects& list);
-  void BuildRow(ListObjects& list);
+  ListScroller& BuildRow(ListObjects& list);
   void BuildCard(ListObjects& list, int32_t number);
-  void BuildIndicator(ListObjects& list);
+  void BuildIndicator(ListObjects& list, ListScroller& scroller);
+  void BuildDesktopInput(ListObjects& list, ListScroller& scroller);
 
   UiBuilder& _ui;
 };

@@ -1,15 +1,23 @@
 #pragma once
-// UXUI::ListScroller: drags a row of entries sideways. It sits on the visible area (a raycast
+// UXUI::ListScroller: scrolls a row of entries sideways. It sits on the visible area (a raycast
 // target over the whole area, so a drag that starts between entries scrolls too) and moves the
-// content rectangle's anchored x with the finger, within the content's ends: the content's left
-// edge never comes right of the area's left edge, nor its right edge left of the area's right
-// edge. A flick goes on gliding and slows down. Entries inside are buttons: the event system
-// gives the drag to this area once the finger has moved past its threshold, so a drag never
-// clicks an entry, and a tap still does.
+// content rectangle's anchored x within the content's ends: the content's left edge never comes
+// right of the area's left edge, nor its right edge left of the area's right edge.
+//
+// A drag moves the row with the finger. On release the row glides on at the speed of the last
+// kFlingWindow seconds of the drag and slows down; a drag that rested that long before the
+// release does not glide. Entries inside are buttons: the event system gives the drag to this
+// area once the finger has moved past its threshold, so a drag never clicks an entry, and a tap
+// still does. A new drag stops a glide.
+//
+// ScrollBy and ScrollToShow serve the wheel, the scroll bar and the keyboard (ListDesktopInput,
+// ListScrollBar).
 //
 // Set by the scene builder before Awake: `content`, a child of this object laid out from the
 // left (its anchored x is 0 at the start of the row and negative once scrolled). Main thread
 // only.
+
+#include <deque>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
@@ -27,6 +35,8 @@ class ListScroller : public engine::Behaviour,
   static constexpr float kGlideKeptPerSecond = 0.02f;
   // Gliding below this speed (canvas units per second) stops.
   static constexpr float kGlideStopSpeed = 20;
+  // Seconds of the drag's end whose speed the glide takes.
+  static constexpr double kFlingWindow = 0.1;
 
   engine::Ref<engine::RectTransform> content;
 
@@ -36,8 +46,22 @@ class ListScroller : public engine::Behaviour,
 
   // Moves the content to anchored x `x`, kept within the ends.
   void ScrollTo(float x);
+  // Moves the content by `units` (canvas units of the content's parent; negative shows later
+  // entries) and stops a glide.
+  void ScrollBy(float units);
+  // Scrolls the least that shows the content's span [left, right] (anchored x from the
+  // content's left edge) with `margin` units to spare on either side; stops a glide.
+  void ScrollToShow(float left, float right, float margin);
+  // The anchored x of the content now.
+  float position() const;
   // The anchored x of the content at the far end of the row (0 when it all fits).
   float farEnd() const;
+  // The width of the visible area, in the content's parent units.
+  float viewWidth() const;
+  // Canvas units of the content's parent per screen pixel.
+  float UnitsPerPixel() const;
+  // The glide's speed now, canvas units per second (0 when still).
+  float velocity() const { return _velocity; }
 
  protected:
   void Update() override;
@@ -45,12 +69,14 @@ class ListScroller : public engine::Behaviour,
   double NextUpdateIn() const override { return _velocity != 0 && !_dragging ? 0 : kNoFrameNeeded; }
 
  private:
-  // Canvas units of the content's parent per screen pixel.
-  float UnitsPerPixel() const;
+  struct Sample {
+    double time;  // engine seconds
+    float x;      // the content's anchored x then
+  };
 
   float _velocity = 0;  // canvas units per second, while gliding
-  float _dragVelocity = 0;
   bool _dragging = false;
+  std::deque<Sample> _samples;  // the drag's positions, the last kFlingWindow seconds and one before
 };
 
 }  // namespace UXUI

@@ -14,6 +14,7 @@
 #include "screens/VideoPlayerBackground.h"
 #include "screens/scenes/CoverScreenCanvas.h"
 #include "screens/scenes/EpisodeListBuilder.h"
+#include "screens/scenes/ParentGateBuilder.h"
 #include "screens/scenes/PlayerBuilder.h"
 #include "screens/scenes/PopupBuilder.h"
 #include "screens/scenes/SeekBarDock.h"
@@ -244,6 +245,7 @@ void PlayScene::Build(engine::Scene&) {
   built.player = PlayerBuilder(ui).Build(playerCanvas);
   built.list = EpisodeListBuilder(ui).Build(listCanvas);
   built.popups = PopupBuilder(ui).Build(popupCanvas);
+  ParentGateBuilder(ui).Build(popupCanvas);  // over the popups: Yes and the get buttons ask it
 
   AddPlayerScreens(built, art);
   AddListScreen(built, art);

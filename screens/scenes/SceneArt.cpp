@@ -25,7 +25,7 @@ struct ArtEntry {
 // The pictures of assets/art (art.json), with the size each is rendered at.
 constexpr uint32_t kSky = 0x4DB6FFFF, kSun = 0xFFD43BFF, kCream = 0xFFF7E8FF, kOrange = 0xFF9F45FF;
 constexpr uint32_t kCoral = 0xFF6F6FFF, kMint = 0x43D19EFF, kGrape = 0xA98BFFFF, kPink = 0xFF8CC6FF;
-constexpr std::array<ArtEntry, 50> kArt{{
+constexpr std::array<ArtEntry, 53> kArt{{
     {"tv_frame", 1920, 1080, 0},
     {"tv_frame_top", 1920, 540, 0},
     {"tv_frame_bottom", 1920, 540, 0},
@@ -61,10 +61,13 @@ constexpr std::array<ArtEntry, 50> kArt{{
     {"popup_offer", 1100, 720, kCream},
     {"popup_exit", 1100, 720, kCream},
     {"popup_download", 1100, 800, kCream},
+    {"popup_gate", 1100, 820, kCream},
+    {"btn_key", 150, 150, kSun},
     {"icon_app_1", 240, 240, kSky},
     {"icon_app_2", 240, 240, kMint},
     {"card_frame", 400, 470, 0},
     {"card_play_marker", 120, 120, kCoral},
+    {"card_focus", 440, 510, 0},
     {"logo", 640, 360, kSun},
     {"char_red_1", 300, 300, kCoral},
     {"char_red_2", 300, 300, kPink},

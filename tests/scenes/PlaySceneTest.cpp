@@ -171,7 +171,8 @@ TEST_F(PlaySceneTest, TheQuestionsAnswerThePicturesPressed) {
   BackKey();
   EXPECT_FALSE(Shown("ExitPopup"));
 
-  // The offer of the sibling app at the last episode: Yes opens its store page, No closes.
+  // The offer of the sibling app at the last episode: Yes opens its store page once the grown-up
+  // has answered the gate, No closes.
   for (int flick = 0; flick < 2; ++flick) {
     Drag({1600, 400}, {200, 400});
   }
@@ -180,6 +181,8 @@ TEST_F(PlaySceneTest, TheQuestionsAnswerThePicturesPressed) {
   ASSERT_TRUE(Shown("OfferPanel"));
   EXPECT_EQ(TextOf("OfferText"), "Would you like to watch episodes 14 to 26?");
   ASSERT_TRUE(PressPicture("btn_yes"));
+  EXPECT_TRUE(opener.urls().empty()) << "Yes asks the grown-ups' gate first";
+  AnswerParentGate();
   ASSERT_EQ(opener.urls().size(), 1u);
   EXPECT_NE(opener.urls()[0].find("id=com.Tovikmoor.du02"), std::string::npos) << opener.urls()[0];
   ASSERT_TRUE(PressPicture("btn_no"));

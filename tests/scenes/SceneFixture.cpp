@@ -9,6 +9,7 @@
 #include "engine/data/Resources.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIRenderer.h"
+#include "screens/ParentGate.h"
 #include "screens/scenes/SceneRegistry.h"
 #include "support/app/DrawnPicture.h"
 #include "support/media/TestClips.h"
@@ -91,6 +92,15 @@ engine::Button* SceneTest::FindButton(const std::string& handler, const std::opt
     }
   }
   return nullptr;
+}
+
+void SceneTest::AnswerParentGate() {
+  auto* gate = engine::FindObjectOfType<UXUI::ParentGate>();
+  ASSERT_NE(gate, nullptr);
+  ASSERT_TRUE(gate->IsOpen());
+  for (int digit : gate->asked()) {
+    Click("ParentGate.OnGateKey", std::to_string(digit));
+  }
 }
 
 void SceneTest::Click(const std::string& handler, const std::optional<std::string>& argument) {

@@ -51,6 +51,8 @@ class SceneTest : public testing_support::AppFixture {
   // button's handler fails.
   [[nodiscard]] ::testing::AssertionResult PressPicture(const std::string& art,
                                                         std::optional<int> leftToRight = std::nullopt);
+  // Taps the grown-ups' gate's keys that show the digits it asks, where they are drawn.
+  void AnswerParentGate();
   // A press at `from`, moves of `step` pixels per frame until `to`, a release there.
   void Drag(engine::Vector2 from, engine::Vector2 to, float step = 40);
 

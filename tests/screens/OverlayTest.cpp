@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/data/Config.h"
 #include "ScreenFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -203,6 +204,9 @@ TEST_F(OverlayTest, NextAtTheLastEpisodeOffersTheMissingSiblingAppAndHoldsTheGua
   overlayFull->onPlay(true);
   EXPECT_TRUE(log.Contains("ResetDisplayTime:: False"));
 
+  // This scene has no grown-ups' gate (the play scene's own is tested there): with it off, Yes
+  // opens the page at once.
+  ASSERT_TRUE(engine::Config::Global().Set("parent_gate", false).ok());
   overlay->OnADYes();
   EXPECT_EQ(opener.urls(), std::vector<std::string>{"https://play.google.com/store/apps/details?id=com.Tovikmoor.du02"});
   EXPECT_TRUE(Shown("ADPopup")) << "Yes leaves the popup open";
@@ -226,6 +230,7 @@ TEST_F(OverlayTest, TheOfferQuestionFollowsTheLanguage) {
 TEST_F(OverlayTest, TheDownloadPopupLaunchesAnInstalledAppOrOpensTheStorePage) {
   apps.Install("com.Tovikmooreng.du03");
   BuildPlayScene();
+  ASSERT_TRUE(engine::Config::Global().Set("parent_gate", false).ok());  // no gate in this scene
   overlay->OnDLPopupIcon();
   EXPECT_TRUE(Shown("DLPopup"));
   overlay->OnDLPopupDownload("0");

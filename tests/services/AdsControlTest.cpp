@@ -347,6 +347,12 @@ TEST_F(AdsControlTest, OtherAppsAndLinksGoThroughThePlatform) {
   controller.LaunchApp("com.Tovikmoor.du02");
   EXPECT_EQ(apps.launched(), std::vector<std::string>{"com.Tovikmoor.du02"});
 
+  // The links wait for the grown-ups' gate; a scene without one opens nothing.
+  controller.ShowFB();
+  controller.RateMyGame();
+  EXPECT_TRUE(opener.urls().empty());
+  EXPECT_TRUE(log.ContainsPart("ShowFB: the grown-ups' gate is on but this scene has none"));
+  ASSERT_TRUE(engine::Config::Global().Set("parent_gate", false).ok());
   controller.ShowFB();
   controller.RateMyGame();
   EXPECT_EQ(opener.urls(), (std::vector<std::string>{"https://www.facebook.com/tovikmoor.placeholder?ref=settings",

@@ -20,6 +20,7 @@ inline void FeedPointer(std::initializer_list<engine::PointerEvent> pointer) {
       case engine::PointerEvent::Kind::Down: engine::Input::PointerDown(event.position); break;
       case engine::PointerEvent::Kind::Up: engine::Input::PointerUp(event.position); break;
       case engine::PointerEvent::Kind::Move: engine::Input::PointerMove(event.position); break;
+      case engine::PointerEvent::Kind::Scroll: engine::Input::PointerScroll(event.position, event.scroll); break;
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -67,30 +68,38 @@ TEST_F(XdgUrlOpenerTest, ReapsEveryChildOfManyOpens) {
   EXPECT_TRUE(NoChildrenLeft());
 }
 
-TEST_F(XdgUrlOpenerTest, LogsEachFailureNamingTheUrl) {
+TEST_F(XdgUrlOpenerTest, LogsEachFailureNamingTheUrlAndReportsALaterOne) {
   const std::string url = "https://example.com/page";
   struct Case {
     std::string program;
     bool started;
     LogLevel level;
     std::string line;
+    int lateFailures;  // calls of the late-failure callback: only a started launcher that failed
   };
   std::string failing = Script("failing", "exit 3");
   std::string killed = Script("killed", "kill -TERM $$");
   std::string missing = (dir / "no-such-launcher").string();
   Case cases[] = {
-      {failing, true, LogLevel::Warning, "OpenURL: " + failing + " exited with status 3 for " + url},
-      {killed, true, LogLevel::Warning, "OpenURL: " + killed + " was ended by signal 15 for " + url},
+      {failing, true, LogLevel::Warning, "OpenURL: " + failing + " exited with status 3 for " + url, 1},
+      {killed, true, LogLevel::Warning, "OpenURL: " + killed + " was ended by signal 15 for " + url, 1},
       {missing, false, LogLevel::Error,
-       "OpenURL could not start " + missing + " for " + url + ": No such file or directory"},
+       "OpenURL could not start " + missing + " for " + url + ": No such file or directory", 0},
+      {Script("fine", "exit 0"), true, LogLevel::Info, "", 0},
   };
   for (const auto& c : cases) {
     log.Clear();
+    std::atomic<int> late = 0;
     {
       XdgUrlOpener opener(c.program);
-      EXPECT_EQ(opener.Open(url).ok(), c.started) << c.program;
+      EXPECT_EQ(opener.Open(url, [&late] { ++late; }).ok(), c.started) << c.program;
     }  // the destructor waits for the child
-    EXPECT_EQ(log.Entries(), (std::vector<engine::LogEntry>{{c.level, c.line}}));
+    if (c.line.empty()) {
+      EXPECT_TRUE(log.Entries().empty()) << c.program;
+    } else {
+      EXPECT_EQ(log.Entries(), (std::vector<engine::LogEntry>{{c.level, c.line}}));
+    }
+    EXPECT_EQ(late.load(), c.lateFailures) << c.program;
   }
   EXPECT_TRUE(NoChildrenLeft());
 }

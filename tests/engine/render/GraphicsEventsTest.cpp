@@ -57,6 +57,20 @@ void PushFinger(Uint32 type, SDL_FingerID finger, float x, float y) {
   ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
+void PushWheel(float x, float y, int mouseX, int mouseY, Uint32 direction = SDL_MOUSEWHEEL_NORMAL, Uint32 which = 0) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.which = which;
+  event.wheel.preciseX = x;
+  event.wheel.preciseY = y;
+  event.wheel.x = static_cast<Sint32>(x);
+  event.wheel.y = static_cast<Sint32>(y);
+  event.wheel.direction = direction;
+  event.wheel.mouseX = mouseX;
+  event.wheel.mouseY = mouseY;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
 void PushType(Uint32 type) {
   SDL_Event event{};
   event.type = type;
@@ -151,6 +165,23 @@ TEST_F(GraphicsEventsTest, MouseIsThePointerWithYFromTheBottom) {
   EXPECT_TRUE(Input::GetMouseButtonUp());
   EXPECT_FALSE(Input::GetMouseButton());
   EXPECT_EQ(Input::mousePosition(), Vector2(199, 0));
+}
+
+TEST_F(GraphicsEventsTest, WheelAndTouchpadScrollsArriveAtThePointerInTheFingersDirection) {
+  PushWheel(0, -1, 20, 30);                                // a notch down
+  PushWheel(0.25f, 0, 20, 30);                             // a touchpad, a little to the right
+  PushWheel(0, 2, 20, 30, SDL_MOUSEWHEEL_FLIPPED);         // "natural" scrolling: the other way
+  PushWheel(0, -1, 20, 30, SDL_MOUSEWHEEL_NORMAL, SDL_TOUCH_MOUSEID);  // a touch's echo: not a wheel
+  graphics->PumpEvents();
+  std::vector<std::tuple<float, float, float, float>> scrolls;  // x, y, notches x, notches y
+  for (const PointerEvent& event : Input::pointerEvents()) {
+    if (event.kind == PointerEvent::Kind::Scroll) {
+      scrolls.emplace_back(event.position.x, event.position.y, event.scroll.x, event.scroll.y);
+    }
+  }
+  EXPECT_EQ(scrolls, (std::vector<std::tuple<float, float, float, float>>{
+                         {20, 69, 0, -1}, {20, 69, 0.25f, 0}, {20, 69, 0, -2}}));
+  EXPECT_FALSE(Input::GetMouseButton()) << "a scroll is no press";
 }
 
 TEST_F(GraphicsEventsTest, FirstFingerIsThePointerAndItsMouseEchoIsIgnored) {
