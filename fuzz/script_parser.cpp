@@ -5,6 +5,7 @@
 // put in front changes nothing but the line numbers (one more), and with no carriage return in
 // the text, CRLF line ends read the same as LF ones.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,10 @@ void CheckCommand(const ScriptCommand& command) {
       [[fallthrough]];
     case Kind::Drag:
     case Kind::Release: Check(!command.text.empty(), where + "a pointer command names a type"); break;
+    case Kind::Wheel:
+      Check(!command.text.empty() && std::fabs(command.scroll.x) <= 100 && std::fabs(command.scroll.y) <= 100,
+            where + "a wheel names a type and at most 100 notches");
+      break;
     case Kind::Key:
       Check(command.key != engine::KeyCode::None, where + "a key is known");
       Check(command.seconds >= 0 && command.seconds <= kMaxSeconds, where + "a key is held within 0..a day");

@@ -12,7 +12,7 @@
 namespace app {
 
 struct ScriptCommand {
-  enum class Kind { Wait, Frames, WaitFor, Click, Hold, Tap, Press, Drag, Release, Key, Screenshot, Quit };
+  enum class Kind { Wait, Frames, WaitFor, Click, Hold, Tap, Press, Drag, Release, Wheel, Key, Screenshot, Quit };
 
   Kind kind = Kind::Quit;
   int line = 0;                                 // 1-based line of the script file
@@ -21,9 +21,12 @@ struct ScriptCommand {
   int frames = 0;                               // frames
   std::string text{};                           // waitfor: the text; click, hold: "Type.Handler"; tap, press,
                                                 // drag, release: the type; screenshot: the file
-  std::optional<std::string> argument{};        // click, hold: the handler's text argument, when given
+  std::optional<std::string> argument{};        // click, hold: the handler's text argument, when given;
+                                                // in a click, %1 .. %9 stand for fields of the last
+                                                // waitfor's line
   engine::Vector2 fraction{0.5f, 0.5f};         // tap, press, drag, release: the point as fractions of
                                                 // the component's rectangle, (0, 0) its bottom left
+  engine::Vector2 scroll{};                     // wheel: notches, +x right, +y up
   engine::KeyCode key = engine::KeyCode::None;  // key
 
   bool operator==(const ScriptCommand&) const = default;

@@ -112,6 +112,7 @@ const std::map<std::string, Usage, std::less<>>& Commands() {
       {"press", {Kind::Press, "press Type FX"}},
       {"drag", {Kind::Drag, "drag Type FX"}},
       {"release", {Kind::Release, "release Type FX"}},
+      {"wheel", {Kind::Wheel, "wheel Type DX DY"}},
       {"key", {Kind::Key, "key NAME [SECONDS]"}},
       {"screenshot", {Kind::Screenshot, "screenshot FILE"}},
       {"quit", {Kind::Quit, "quit"}},
@@ -136,6 +137,7 @@ class LineParser {
       case Kind::Press: return Pointer(false);
       case Kind::Drag:
       case Kind::Release: return Pointer(true);
+      case Kind::Wheel: return Wheel();
       case Kind::Key: return Key();
       case Kind::Screenshot: return Screenshot();
       case Kind::Quit: return Count(0);
@@ -303,6 +305,25 @@ class LineParser {
       return bad;
     }
     return Fraction(_args[1], anyValue, _command.fraction.x);
+  }
+
+  // Notches right (DX) and up (DY), at most 100 either way; a touchpad's fractions are fine.
+  std::optional<std::string> Wheel() {
+    if (auto bad = Count(3)) {
+      return bad;
+    }
+    if (auto bad = TypeName(_args[0])) {
+      return bad;
+    }
+    float* parts[2] = {&_command.scroll.x, &_command.scroll.y};
+    for (size_t i = 0; i < 2; ++i) {
+      auto value = Number(_args[i + 1].text);
+      if (!value || std::fabs(*value) > 100) {
+        return Bad("\"" + _args[i + 1].text + "\" is not a number of notches from -100 to 100");
+      }
+      *parts[i] = static_cast<float>(*value);
+    }
+    return std::nullopt;
   }
 
   std::optional<std::string> Key() {

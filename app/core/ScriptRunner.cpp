@@ -135,6 +135,7 @@ engine::Result<ScriptRunner::Progress> ScriptRunner::Begin(const ScriptCommand& 
     case Kind::Press:
     case Kind::Drag:
     case Kind::Release: return BeginPointer(command);
+    case Kind::Wheel: return BeginWheel(command);
     case Kind::Key: return BeginKey(command);
     case Kind::Screenshot: return Screenshot(command);
     case Kind::Quit:
@@ -177,12 +178,44 @@ bool ScriptRunner::FindLogLine(const std::string& text) {
   if (match == _unmatchedLines.end()) {
     return false;
   }
+  _matchedFields.clear();
+  std::istringstream rest(match->substr(match->find(text) + text.size()));
+  for (std::string field; rest >> field;) {
+    _matchedFields.push_back(field);
+  }
   _unmatchedLines.erase(_unmatchedLines.begin(), std::next(match));
   return true;
 }
 
+// "%1" .. "%9" in `argument` become the fields (split at spaces) that followed the text of the
+// last waitfor on its matched line: "waitfor ParentGate asks" then "click ParentGate.OnGateKey(%1)".
+engine::Result<std::optional<std::string>> ScriptRunner::Substitute(const std::optional<std::string>& argument) const {
+  if (!argument || argument->find('%') == std::string::npos) {
+    return argument;
+  }
+  std::string result;
+  for (size_t i = 0; i < argument->size(); ++i) {
+    char c = (*argument)[i];
+    if (c != '%' || i + 1 >= argument->size() || (*argument)[i + 1] < '1' || (*argument)[i + 1] > '9') {
+      result += c;
+      continue;
+    }
+    auto field = static_cast<size_t>((*argument)[++i] - '1');
+    if (field >= _matchedFields.size()) {
+      return engine::Failure{"click: %" + std::to_string(field + 1) + " names no field of the last waitfor's line (" +
+                             std::to_string(_matchedFields.size()) + " fields)"};
+    }
+    result += _matchedFields[field];
+  }
+  return std::optional<std::string>(result);
+}
+
 engine::Result<ScriptRunner::Progress> ScriptRunner::BeginClick(const ScriptCommand& command) {
-  auto button = ComponentFinder::FindButton(command.text, command.argument);
+  auto argument = Substitute(command.argument);
+  if (!argument) {
+    return engine::Failure{argument.error()};
+  }
+  auto button = ComponentFinder::FindButton(command.text, argument.value());
   if (!button) {
     return engine::Failure{button.error()};
   }
@@ -256,6 +289,23 @@ engine::Result<ScriptRunner::Progress> ScriptRunner::BeginPointer(const ScriptCo
     case Kind::Drag: engine::Input::PointerMove(point.value()); break;
     default: engine::Input::PointerUp(point.value()); break;
   }
+  _ongoing = []() -> engine::Result<Progress> { return Progress::Done; };
+  return Progress::Running;
+}
+
+engine::Result<ScriptRunner::Progress> ScriptRunner::BeginWheel(const ScriptCommand& command) {
+  auto component = ComponentFinder::FindActive(command.text);
+  if (!component) {
+    return engine::Failure{component.error()};
+  }
+  auto point = ComponentFinder::PointOf(*component.value(), {0.5f, 0.5f});
+  if (!point) {
+    return engine::Failure{point.error()};
+  }
+  if (auto reaches = ComponentFinder::CheckReaches(*component.value(), point.value()); !reaches) {
+    return engine::Failure{reaches.error()};
+  }
+  engine::Input::PointerScroll(point.value(), command.scroll);
   _ongoing = []() -> engine::Result<Progress> { return Progress::Done; };
   return Progress::Running;
 }

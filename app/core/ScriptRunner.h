@@ -11,7 +11,8 @@
 //                           the frame after the release, so the effects of both are done
 //   hold, key SECONDS       press in one frame, release in the first frame SECONDS of engine
 //                           time later (held through the frames between), then as above
-//   press, drag, release    one pointer event; the next command runs in the next frame
+//   press, drag, release,   one pointer event (wheel: a scroll at the component's centre); the
+//   wheel                   next command runs in the next frame
 //   screenshot              at once: the scene as composed now (the state after the last frame)
 //   quit                    Runtime::Quit(0)
 // waitfor's time limit counts on the engine's clock and on the wall clock and expires when
@@ -31,7 +32,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/ScriptCommand.h"
 #include "engine/core/Log.h"
@@ -85,7 +88,10 @@ class ScriptRunner {
   engine::Result<Progress> BeginClick(const ScriptCommand& command);
   engine::Result<Progress> BeginPointer(const ScriptCommand& command);
   static engine::Result<engine::Component*> FindPointerTarget(const ScriptCommand& command);
+  engine::Result<Progress> BeginWheel(const ScriptCommand& command);
   engine::Result<Progress> BeginKey(const ScriptCommand& command);
+  // A click's argument with %1 .. %9 replaced (Substitute in the .cpp).
+  engine::Result<std::optional<std::string>> Substitute(const std::optional<std::string>& argument) const;
   engine::Result<Progress> Screenshot(const ScriptCommand& command);
   // Down now, up in the next frame, the next command in the frame after.
   engine::Result<Progress> PressAndRelease(engine::Vector2 point);
@@ -103,6 +109,8 @@ class ScriptRunner {
   // Log lines (not the runner's own) written after the line the last waitfor matched; the
   // lines up to a match are dropped, so a long run keeps only what a later waitfor may need.
   std::deque<std::string> _unmatchedLines;
+  // The fields after the text on the line the last waitfor matched, for %1 .. %9.
+  std::vector<std::string> _matchedFields;
   engine::Graphics* _graphics = nullptr;
   bool _finished = false;
   double _waitLeft = 0;  // engine seconds left of a running `wait`; 0 for other commands

@@ -75,11 +75,19 @@ struct PointerCall {
   Vector2 position;
 };
 
-class TapPad : public engine::Behaviour, public engine::IPointerDownHandler, public engine::IPointerUpHandler {
+class TapPad : public engine::Behaviour,
+               public engine::IPointerDownHandler,
+               public engine::IPointerUpHandler,
+               public engine::IScrollHandler {
  public:
   std::vector<PointerCall> calls;
+  std::vector<Vector2> scrolls;  // notches
   void OnPointerDown(engine::PointerEventData& data) override { calls.push_back({"down", data.position}); }
   void OnPointerUp(engine::PointerEventData& data) override { calls.push_back({"up", data.position}); }
+  void OnScroll(engine::PointerEventData& data) override {
+    calls.push_back({"scroll", data.position});
+    scrolls.push_back(data.scrollDelta);
+  }
 };
 
 // Records where along its width each pointer event lands, as a fraction.
@@ -303,6 +311,21 @@ TEST_F(Scripts, TapPressDragAndReleaseGoThroughThePointer) {
   }
 }
 
+TEST_F(Scripts, WheelScrollsAtTheComponentsCentreInOneFrame) {
+  EXPECT_EQ(RunScript("wheel TapPad 0 -1\nwheel TapPad 0.5 0.25\nquit"), 0);
+  ASSERT_EQ(pad->calls.size(), 2u);
+  EXPECT_EQ(pad->calls[0].kind, "scroll");
+  EXPECT_EQ(pad->calls[0].position, PointOf(pad->sceneObject(), {0.5f, 0.5f}));
+  EXPECT_EQ(pad->scrolls, (std::vector<Vector2>{{0, -1}, {0.5f, 0.25f}}));
+  EXPECT_EQ(runtime.time().frameCount, 3u) << "one frame each, quit in the third";
+}
+
+TEST_F(Scripts, AClickArgumentTakesAFieldOfTheLineTheLastWaitforMatched) {
+  // "tick 5" comes after "tick 4": %1 is its field after "tick", the entry of that number.
+  EXPECT_EQ(RunScript("waitfor \"tick 4\"\nwaitfor tick\nclick Overlay.OnListClick(%1)\nquit"), 0);
+  EXPECT_EQ(overlay->calls, (Calls{"overlay.list 5"}));
+}
+
 TEST_F(Scripts, KeyIsPressedInOneFrameAndReleasedInTheNextOrHeldForItsSeconds) {
   // At 30 fps: 0.2 s held is 6 frames of the key down and one down edge.
   EXPECT_EQ(RunScript("frames 2\nkey escape\nkey escape 0.2\nquit"), 0);
@@ -397,6 +420,8 @@ TEST(ScriptFailures, EachNamesItsLineAndEndsTheRunWithCode2) {
       {"tap Ghost", "script line 1: nothing takes the pointer at runner_test.Ghost on 'ghost' at (1107, 627)"},
       {"press SeekBar 1", ""},  // the bar's right end is still the bar: no failure
       {"click Overlay.OnListClick(9)", "script line 1: no button is bound to Overlay.OnListClick(9)"},
+      {"waitfor \"tick 1\"\nclick Overlay.OnListClick(%1)",
+       "script line 2: click: %1 names no field of the last waitfor's line (0 fields)"},
       {"click Overlay.OnHidden", "script line 1: the button bound to Overlay.OnHidden ('hiddenButton') is not active"},
       {"click Overlay.OnLocked", "script line 1: the button bound to Overlay.OnLocked ('locked') is not interactable"},
       {"click Overlay.OnCovered",
