@@ -13,6 +13,8 @@
 #   #! reference WxH     first run the same script at this size into reference/ (for "fit")
 #   #! sibling           the sibling app is installed (a desktop entry of the user's)
 #   #! args ARGS         more command-line options for the app (e.g. --fullscreen)
+#   #! opener fails      the URL opener fails after starting (exits 4, as xdg-open does when
+#                        the browser cannot be started)
 #
 # flows/monkey_locked.txt, random taps and keys with the lock on, is written by monkey.py.
 #
@@ -57,6 +59,7 @@ mkdir -p "$work/bin"
 cat >"$work/bin/xdg-open" <<'SH'
 #!/bin/sh
 printf '%s\n' "$1" >>"$OPENED_URLS"
+[ -z "${OPENER_FAILS:-}" ] || exit 4
 SH
 chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TOVIK_DAMAGE_CHECK=1
@@ -76,7 +79,9 @@ run_app() {
   fi
   # The system's application folders are left out (XDG_DATA_DIRS names none that exists), so
   # only the flow decides whether the sibling app is installed.
-  (cd "$dir" && OPENED_URLS="$dir/opened.txt" XDG_DATA_HOME="$dir/xdg-data" XDG_CONFIG_HOME="$dir/xdg-config" XDG_DATA_DIRS="$dir/none" \
+  local fails=""
+  if grep -qx '#! opener fails' "$flow"; then fails=1; fi
+  (cd "$dir" && OPENER_FAILS="$fails" OPENED_URLS="$dir/opened.txt" XDG_DATA_HOME="$dir/xdg-data" XDG_CONFIG_HOME="$dir/xdg-config" XDG_DATA_DIRS="$dir/none" \
     timeout 120 "$app" --headless --lockstep --size "$size" --config "$work/config.json" --data-dir "$dir/data" \
     --resources "$work/resources" --log "$dir/app.log" --script "$flow" "${args[@]}" >"$dir/output.txt" 2>&1)
 }

@@ -26,6 +26,7 @@ Checks are the comments of a flow script that begin with "#>", one per line, run
     opened URL                   the app asked the system to open URL (the runner's stand-in
                                  for xdg-open writes each request to opened.txt)
     noopened                     the app asked the system to open nothing
+    openedcount N                the app asked the system to open exactly N URLs
     size PNG WxH                 the picture's size in pixels
     varied PNG                   not blank: many colours and a spread of brightness
     clip PNG X Y N               the picture at X Y shows clip N
@@ -321,15 +322,21 @@ class Verifier:
         found = sum(1 for line in self.log if text in line)
         return None if found == int(count) else f"{found} log lines hold it"
 
-    def check_opened(self, url):
+    def opened_urls(self):
         opened = self.work / "opened.txt"
-        lines = opened.read_text().splitlines() if opened.exists() else []
+        return opened.read_text().splitlines() if opened.exists() else []
+
+    def check_opened(self, url):
+        lines = self.opened_urls()
         return None if url in lines else f"opened: {lines}"
 
     def check_noopened(self):
-        opened = self.work / "opened.txt"
-        lines = opened.read_text().splitlines() if opened.exists() else []
+        lines = self.opened_urls()
         return None if not lines else f"opened: {lines}"
+
+    def check_openedcount(self, count):
+        lines = self.opened_urls()
+        return None if len(lines) == int(count) else f"opened: {lines}"
 
     def check_size(self, name, size):
         picture = self.picture(name)
