@@ -195,11 +195,15 @@ TEST_F(PlaySceneTest, TheDownloadPopupsPicturesOpenTheirAppsAndItsCrossCloses) {
   Start(3);
   ASSERT_TRUE(PressPicture("btn_download"));
   ASSERT_TRUE(Shown("DownloadPopup"));
-  // Left to right: the first and the second promoted app.
+  // Left to right: the first and the second promoted app, each once the grown-ups' gate is
+  // answered.
   ASSERT_TRUE(PressPicture("btn_get", 1));
+  EXPECT_TRUE(opener.urls().empty());
+  AnswerParentGate();
   ASSERT_EQ(opener.urls().size(), 1u);
   EXPECT_NE(opener.urls()[0].find("id=com.Tovikmooreng.du03"), std::string::npos) << opener.urls()[0];
   ASSERT_TRUE(PressPicture("btn_get", 0));
+  AnswerParentGate();
   ASSERT_EQ(opener.urls().size(), 2u);
   EXPECT_NE(opener.urls()[1].find("id=com.Tovikmooreng.du01"), std::string::npos) << opener.urls()[1];
   ASSERT_TRUE(PressPicture("btn_close"));
