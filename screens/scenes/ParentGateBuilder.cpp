@@ -46,7 +46,7 @@ ParentGate& ParentGateBuilder::Build(engine::SceneObject& canvas) {
   UiBuilder::Bind(close, gate, "ParentGate.OnGateClose", [&gate] { gate.OnGateClose(); });
 
   engine::Image& band =
-      _ui.Fill("OpenFailedNotice", root, Box::Anchored({0.5f, 0}, {0, 170}, {940, 120}), palette::kBand, false);
+      _ui.Fill("OpenFailedNotice", root, Box::Anchored({0.5f, 0}, {0, 380}, {940, 120}), palette::kBand, false);
   gate._notice = band.sceneObject();
   gate._noticeText = _ui.Label("OpenFailedText", band.sceneObject(), Box::Fill(), "",
                                TextStyle{.size = 48, .color = palette::kWhite});

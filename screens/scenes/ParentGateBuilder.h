@@ -6,8 +6,8 @@
 //   GatePopup / GatePanel    a dimmed popup that takes every touch, the panel (a padlock badge),
 //                            the question and a hint line, ten digit keys in two rows of five
 //                            and a close button at the panel's corner
-//   OpenFailedNotice         a band near the bottom with the short message; it lets touches
-//                            through
+//   OpenFailedNotice         a band above the player's bottom bar with the short message; it
+//                            lets touches through
 //
 // The close button is bound here ("ParentGate.OnGateClose"); the keys are bound by the gate
 // itself at each shuffle. Main thread only.
