@@ -18,6 +18,9 @@ engine::Ref<engine::Behaviour>& Registered() {
   return gate;
 }
 
+// Each runtime starts without a gate (a gate of an earlier runtime's scene is gone with it).
+[[maybe_unused]] const bool kResetRegistered = (engine::Runtime::AddProcessReset([] { Registered().Reset(); }), true);
+
 bool GateOn() {
   engine::Config& config = engine::Config::Global();
   DefineAdsConfigKeys(config);  // does nothing once defined
@@ -53,15 +56,8 @@ void LeaveApp::Leave(const char* who, std::function<void()> go) {
 }
 
 bool LeaveApp::OpenURL(const std::string& url) {
-  // The launcher reports a later failure on its own thread; the message is shown on the main
-  // thread, and not at all once the runtime is gone.
-  engine::Runtime* runtime = engine::Runtime::TryCurrent();
-  auto poster = runtime ? runtime->Events().poster() : nullptr;
-  bool started = engine::Application::OpenURL(url, [poster] {
-    if (poster) {
-      poster->Post(&LeaveApp::ShowOpenFailed);
-    }
-  });
+  // A later failure (the launcher exits with an error) comes back on the main thread.
+  bool started = engine::Application::OpenURL(url, &LeaveApp::ShowOpenFailed);
   if (!started) {
     ShowOpenFailed();
   }

@@ -12,8 +12,7 @@
 // when the launcher exits with an error), asks the gate to show its short "Couldn't open the
 // page" message instead of nothing.
 //
-// Main thread only, apart from the late failure, which the opener reports on its own thread and
-// which is posted to the main thread through the runtime's event queue.
+// Main thread only (a later failure comes back on the main thread, Application::OpenURL).
 
 #include <functional>
 #include <string>

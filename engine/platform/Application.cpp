@@ -1,5 +1,6 @@
 #include "engine/platform/Application.h"
 
+#include "engine/core/Runtime.h"
 #include "engine/platform/Platform.h"
 
 namespace engine {
@@ -8,8 +9,16 @@ void Application::Quit(int exitCode) { Platform::Current().quitter().Quit(exitCo
 
 bool Application::OpenURL(const std::string& url) { return Platform::Current().urlOpener().Open(url).ok(); }
 
+// The opener reports a later failure on a thread of its own; it is handed to the main thread
+// through the runtime's queue, and dropped once that queue is gone (the run has ended).
 bool Application::OpenURL(const std::string& url, std::function<void()> onLateFailure) {
-  return Platform::Current().urlOpener().Open(url, std::move(onLateFailure)).ok();
+  Runtime* runtime = Runtime::TryCurrent();
+  if (!runtime || !onLateFailure) {
+    return OpenURL(url);
+  }
+  auto poster = runtime->Events().poster();
+  auto onMainThread = [poster, onLateFailure = std::move(onLateFailure)] { poster->Post(onLateFailure); };
+  return Platform::Current().urlOpener().Open(url, onMainThread).ok();
 }
 
 std::string Application::DeviceModel() { return Platform::Current().deviceInfo().DeviceModel(); }

@@ -17,8 +17,9 @@ class Application {
   // Any thread. Hands `url` to the system's URL opener. False when it could not be started
   // (an empty URL, a missing launcher); every failure is logged naming the URL.
   static bool OpenURL(const std::string& url);
-  // Any thread. The same; `onLateFailure` is called once, on a thread of the opener's, when the
-  // opening fails after this call has returned (UrlOpener.h).
+  // Main thread only. The same; `onLateFailure` runs once on the main thread (step 2 of a
+  // frame) when the opening fails after this call has returned (the launcher exits with an
+  // error, UrlOpener.h); never once the runtime has ended, nor without a running runtime.
   static bool OpenURL(const std::string& url, std::function<void()> onLateFailure);
   // Any thread. The device model, e.g. the firmware's product name.
   static std::string DeviceModel();
