@@ -155,6 +155,27 @@ std::vector<Range> BreakParagraph(Shaper& shaper, const Glyph* begin, const Glyp
   return lines;
 }
 
+// A text that needs more than one face is drawn wholly in the first face that has every one of
+// its characters, when one has: mixed faces give mixed weights and heights ("26." in the Latin
+// face beside Hangul in another).
+void UseOneFace(Shaper& shaper, std::vector<Glyph>& glyphs, size_t faces) {
+  auto drawn = [](const Glyph& g) { return g.codepoint != U'\n'; };
+  auto first = std::find_if(glyphs.begin(), glyphs.end(), drawn);
+  bool mixed = first != glyphs.end() &&
+               std::any_of(first, glyphs.end(), [&](const Glyph& g) { return drawn(g) && g.face != first->face; });
+  if (!mixed) {
+    return;
+  }
+  for (size_t face = 0; face < faces; ++face) {
+    if (std::all_of(glyphs.begin(), glyphs.end(), [&](const Glyph& g) { return !drawn(g) || shaper.Provides(face, g.codepoint); })) {
+      for (Glyph& g : glyphs) {
+        g.face = drawn(g) ? face : 0;
+      }
+      return;
+    }
+  }
+}
+
 std::vector<Glyph> AssignFaces(Shaper& shaper, std::string_view utf8) {
   std::vector<Glyph> glyphs;
   for (char32_t c : Utf8::Decode(utf8)) {
@@ -253,6 +274,7 @@ TextLayout TextRasterizer::Layout(Font& font, std::string_view utf8, const TextS
     return layout;
   }
   std::vector<Glyph> glyphs = AssignFaces(shaper, utf8);
+  UseOneFace(shaper, glyphs, font.faces().size());
   const Glyph* begin = glyphs.data();
   const Glyph* end = begin + glyphs.size();
   const Glyph* paragraph = begin;

@@ -4,7 +4,9 @@
 // Faces: every character takes the first face of the font that has a glyph for it
 // (TTF_GlyphIsProvided32); white space stays with the face of the character before it, so a run
 // of Hangul words keeps one face. A character no face has is drawn by the primary face (its
-// missing-glyph box). Consecutive characters of one face form a run; each run is measured and
+// missing-glyph box). A text that would so mix faces is drawn wholly in the first face that has
+// all its characters, when there is one (Latin digits beside Hangul take the Hangul face, so the
+// whole text has one weight and one design); only a text no face covers mixes them. Consecutive characters of one face form a run; each run is measured and
 // drawn by SDL_ttf, and runs are placed side by side on the primary face's baseline.
 //
 // Lines: "\n" breaks a line; with a wrap width, lines break at spaces, and a word longer than

@@ -78,19 +78,20 @@ int Mismatches(const Texture& texture, int x0, int y0, TTF_Font* reference, cons
   return differing;
 }
 
-TEST(Text, HangulRunsAreDrawnWithNanumGothicAndLatinWithDejaVu) {
+// Hangul is drawn with NanumGothic (DejaVu has none); a text that mixes it with Latin is drawn
+// wholly in NanumGothic, which has both, so its digits and its Hangul have one weight; Latin
+// alone stays DejaVu's; and only a text no face covers mixes the faces.
+TEST(Text, MixedLatinAndHangulTakeTheOneFaceThatHasBoth) {
   UiWorld world(1920, 1080);  // SDL video for surface conversion
   auto font = Font::Default();
   TextSettings settings;
   settings.pixelSize = 40;
-  TextLayout layout = TextRasterizer::Layout(*font, "Tovik 토빅", settings);
+  TextLayout layout = TextRasterizer::Layout(*font, "26.별이 뜨기", settings);
   ASSERT_EQ(layout.lines.size(), 1u);
   const auto& runs = layout.lines[0].runs;
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].utf8, "Tovik ");
-  EXPECT_EQ(runs[0].face, 0u);
-  EXPECT_EQ(runs[1].utf8, "토빅");
-  EXPECT_EQ(runs[1].face, 1u);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].utf8, "26.별이 뜨기");
+  EXPECT_EQ(runs[0].face, 1u);
 
   auto texture = TextRasterizer::Rasterize(*font, layout, settings);
   ASSERT_NE(texture, nullptr);
@@ -99,11 +100,24 @@ TEST(Text, HangulRunsAreDrawnWithNanumGothicAndLatinWithDejaVu) {
   ASSERT_NE(dejavu.font, nullptr);
   int nanumTop = layout.ascent - TTF_FontAscent(nanum.font);
   int ink = 0;
-  EXPECT_EQ(Mismatches(*texture, runs[1].x, nanumTop, nanum.font, "토빅", &ink), 0) << "the Hangul glyphs are NanumGothic's";
+  EXPECT_EQ(Mismatches(*texture, 0, nanumTop, nanum.font, "26.별이 뜨기", &ink), 0) << "digits and Hangul are NanumGothic's";
   EXPECT_GT(ink, 150) << "real glyphs have ink";
-  EXPECT_GT(Mismatches(*texture, runs[1].x, 0, dejavu.font, "토빅"), 100)
-      << "and they are not DejaVu's missing-glyph boxes (this comparison tells the two apart)";
-  EXPECT_EQ(Mismatches(*texture, 0, 0, dejavu.font, "Tovik"), 0) << "Latin is DejaVu's";
+  EXPECT_GT(Mismatches(*texture, 0, 0, dejavu.font, "26."), 20) << "the digits are not DejaVu's (this tells the two apart)";
+
+  TextLayout latin = TextRasterizer::Layout(*font, "Tovik 26.", settings);
+  ASSERT_EQ(latin.lines.size(), 1u);
+  ASSERT_EQ(latin.lines[0].runs.size(), 1u);
+  EXPECT_EQ(latin.lines[0].runs[0].face, 0u) << "Latin alone is DejaVu's";
+
+  // U+0218 (S with a comma below) is DejaVu's and not NanumGothic's: no face has all of these.
+  ASSERT_EQ(TTF_GlyphIsProvided32(nanum.font, 0x218), 0);
+  ASSERT_NE(TTF_GlyphIsProvided32(dejavu.font, 0x218), 0);
+  TextLayout mixed = TextRasterizer::Layout(*font, "\u0218 토빅", settings);
+  ASSERT_EQ(mixed.lines.size(), 1u);
+  ASSERT_EQ(mixed.lines[0].runs.size(), 2u);
+  EXPECT_EQ(mixed.lines[0].runs[0].face, 0u);
+  EXPECT_EQ(mixed.lines[0].runs[1].utf8, "토빅");
+  EXPECT_EQ(mixed.lines[0].runs[1].face, 1u);
 }
 
 TEST(Text, LinesBreakAtSpacesInsideLongWordsAndAtNewlines) {
