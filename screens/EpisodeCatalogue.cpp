@@ -31,6 +31,13 @@ const std::array<std::string_view, EpisodeCatalogue::kCount> EpisodeCatalogue::k
     "BERRY SEASON",      "HOME BEFORE THE STARS", "THE GREAT MOOR ADVENTURE",
 };
 
+const std::array<std::string_view, EpisodeCatalogue::kCount> EpisodeCatalogue::kListTitlesKorean{
+    "예고편",        "안개 낀 아침",  "잃어버린 도토리", "핍의 새 둥지",
+    "헤더꽃 달리기", "빗방울 북소리", "숨겨진 굴",       "반딧불이 천 마리가 뜬 밤",
+    "이끼 베개 소풍", "오래된 돌다리", "등불 딱정벌레",   "졸린 달팽이",
+    "산딸기 계절",   "별이 뜨기 전에 집으로", "무어의 대모험",
+};
+
 std::string EpisodeCatalogue::ClipPath(int32_t number) {
   if (number == kTrailer) {
     return "Sample/trailer";
@@ -64,6 +71,30 @@ std::string EpisodeCatalogue::ListLabel(int32_t number) {
 
 std::string_view EpisodeCatalogue::ListTitle(int32_t number) {
   return IsInCatalogue(number) ? kListTitles[static_cast<size_t>(number)] : std::string_view{};
+}
+
+}  // namespace UXUI
+
+namespace UXUI {
+
+std::string_view EpisodeCatalogue::ListTitle(int32_t languageCode, int32_t number) {
+  if (!IsKorean(languageCode)) {
+    return ListTitle(number);
+  }
+  return IsInCatalogue(number) ? kListTitlesKorean[static_cast<size_t>(number)] : std::string_view{};
+}
+
+std::string EpisodeCatalogue::ListLabel(int32_t languageCode, int32_t number) {
+  if (!IsKorean(languageCode) || !IsInCatalogue(number)) {
+    return ListLabel(number);
+  }
+  if (number == kTrailer) {
+    return "예고";
+  }
+  if (number == kMovie) {
+    return "극장판";
+  }
+  return std::to_string(number + kSeriesEpisodeOffset) + "화";
 }
 
 }  // namespace UXUI

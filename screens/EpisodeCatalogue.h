@@ -39,8 +39,13 @@ class EpisodeCatalogue {
   using TitleTable = std::array<std::array<std::string_view, kCount>, 2>;
   static const TitleTable kTitlesKorean;
   static const TitleTable kTitlesEnglish;
-  // The list screen's titles: English, capitals, without the episode number.
+  // The list screen's titles: English, capitals, without the episode number; and Korean.
   static const std::array<std::string_view, kCount> kListTitles;
+  static const std::array<std::string_view, kCount> kListTitlesKorean;
+  // The list's series lines and number labels in Korean (the English ones are the list
+  // screen's).
+  static constexpr const char* kSeriesTitleKorean = "토빅 무어";
+  static constexpr const char* kMovieSeriesTitleKorean = "토빅 무어 극장판";
 
   static bool IsKorean(int32_t languageCode) { return languageCode == kKorean; }
   static bool IsInCatalogue(int32_t number) { return number >= kTrailer && number <= kMovie; }
@@ -55,6 +60,11 @@ class EpisodeCatalogue {
   static std::string ListLabel(int32_t number);
   // The list entry's title; empty outside 0..14.
   static std::string_view ListTitle(int32_t number);
+  // The same in the language of `languageCode`: the Korean table for kKorean.
+  static std::string_view ListTitle(int32_t languageCode, int32_t number);
+  // The number label in the language of `languageCode`: Korean "예고", "14화" to "26화",
+  // "극장판"; the English ones of ListLabel otherwise.
+  static std::string ListLabel(int32_t languageCode, int32_t number);
 
   // The next and previous episode from `number`: only the thirteen episodes are stepped
   // through, wrapping at both ends; from anything that is not an episode (the trailer, the

@@ -168,7 +168,11 @@ void ModifyScreenRate::LabelEntries() {
 void ModifyScreenRate::LabelEntry(int32_t number, engine::SceneObject& entry) {
   // Entry 7's title is the longest of the season and gets a smaller size; the movie's is between.
   int titleSize = number == 7 ? 11 : (number == EpisodeCatalogue::kMovie ? 12 : 13);
-  std::string series = number == EpisodeCatalogue::kMovie ? kMovieSeriesTitle : kSeriesTitle;
+  int32_t language = ScreenUtil::LanguageCode();
+  bool korean = EpisodeCatalogue::IsKorean(language);
+  bool movie = number == EpisodeCatalogue::kMovie;
+  std::string series = korean ? (movie ? EpisodeCatalogue::kMovieSeriesTitleKorean : EpisodeCatalogue::kSeriesTitleKorean)
+                              : (movie ? kMovieSeriesTitle : kSeriesTitle);
   engine::Text* title1 = ChildText(entry, "title_1");
   engine::Text* title2 = ChildText(entry, "title_2");
   engine::Text* label = ChildText(entry, "text_vod");
@@ -179,8 +183,8 @@ void ModifyScreenRate::LabelEntry(int32_t number, engine::SceneObject& entry) {
   if (title1) {
     title1->SetText(series);
   }
-  SetText(title2, std::string(EpisodeCatalogue::ListTitle(number)), titleSize);
-  SetText(label, EpisodeCatalogue::ListLabel(number), 12);
+  SetText(title2, std::string(EpisodeCatalogue::ListTitle(language, number)), titleSize);
+  SetText(label, EpisodeCatalogue::ListLabel(language, number), 12);
   ShowMarker(entry, false);
 }
 

@@ -90,6 +90,14 @@ engine::Result<void> CheckPackages(const engine::Config& config) {
   return {};
 }
 
+engine::Result<void> CheckLanguage(const engine::Config& config) {
+  std::string language = config.GetString(config_keys::kLanguage);
+  if (language != "en" && language != "ko" && language != "auto") {
+    return KeyFailure(config_keys::kLanguage, language, "must be \"en\", \"ko\" or \"auto\"");
+  }
+  return {};
+}
+
 engine::Result<void> CheckLinks(const engine::Config& config) {
   for (std::string_view key : {config_keys::kStoreHost, config_keys::kVideoSiteHost, config_keys::kSocialPage}) {
     std::string url = config.GetString(key);
@@ -113,6 +121,8 @@ std::string Join(std::string base, std::string_view path) {
 void DefineAdsConfigKeys(engine::Config& config) {
   using namespace config_keys;
   const std::string publisher = kPlaceholderPublisher;
+  config.DefineString(std::string(kLanguage), "en",
+                      "Language of the texts: \"en\", \"ko\" or \"auto\" (LC_ALL, LC_MESSAGES, LANG)");
   config.DefineStringList(std::string(kAdAppIds), DefaultAdAppIds(),
                           "Ad-network app ids of the maker's 82 apps; entry i is app number i + 1");
   config.DefineString(std::string(kAdInterstitialUnit), publisher + "/2000000001", "Ad unit id of the interstitial");
@@ -135,13 +145,18 @@ void DefineAdsConfigKeys(engine::Config& config) {
 }
 
 engine::Result<void> ValidateAdsConfig(const engine::Config& config) {
-  for (auto check : {CheckAppIds, CheckUnitIds, CheckPackages, CheckLinks}) {
+  for (auto check : {CheckLanguage, CheckAppIds, CheckUnitIds, CheckPackages, CheckLinks}) {
     engine::Result<void> checked = check(config);
     if (!checked) {
       return checked;
     }
   }
   return {};
+}
+
+bool KoreanTexts(const engine::Config& config, const std::string& localeLanguage) {
+  std::string language = config.GetString(config_keys::kLanguage);
+  return language == "ko" || (language == "auto" && localeLanguage == "ko");
 }
 
 std::string ChannelPageUrl(const engine::Config& config) {

@@ -16,6 +16,9 @@
 namespace UXUI {
 
 namespace config_keys {
+// The language of the screens' texts: "en", "ko", or "auto" (the locale's language: LC_ALL,
+// LC_MESSAGES, LANG; Korean for "ko", English for any other).
+inline constexpr std::string_view kLanguage = "language";
 // List of the maker's 82 ad-network app ids; entry i belongs to app number i + 1.
 inline constexpr std::string_view kAdAppIds = "ad_app_ids";
 // Ad unit id of the interstitial.
@@ -55,6 +58,10 @@ void DefineAdsConfigKeys(engine::Config& config);
 // entries, and hosts or pages that are not https:// URLs with a host; the message names the
 // key. Run it after the config file and the command line have been applied. Any thread.
 engine::Result<void> ValidateAdsConfig(const engine::Config& config);
+
+// Any thread. Whether the screens show their Korean texts: language "ko", or "auto" with a
+// locale whose language is Korean (`localeLanguage`, lower case, e.g. "ko" of "ko_KR.UTF-8").
+bool KoreanTexts(const engine::Config& config, const std::string& localeLanguage);
 
 // Any thread. The series' channel page: video_site_host + "/channel/" + video_channel_id; the
 // featured link until the featured-link file names another.

@@ -71,7 +71,8 @@ void AdsControl::Awake() {
   checkUrlDownload = true;
   LogServicesOff();
   ReportLaunch();
-  sl = Language::English;
+  sl = KoreanTexts(Settings(), engine::Platform::Current().localeInfo().Default().language) ? Language::Korean
+                                                                                             : Language::English;
   if (IsDuplicate()) {
     engine::SceneObject::Destroy(sceneObject());
     return;

@@ -14,6 +14,8 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::optional<std::string> ReadProcessEnvironment(const char* name) {
   const char* value = std::getenv(name);
   if (!value) {
@@ -30,10 +32,10 @@ DefaultLocale EnvLocaleInfo::Default() const {
   for (const char* name : kLocaleVariables) {
     std::optional<std::string> value = _environment(name);
     if (value && !value->empty()) {
-      return DefaultLocale{DefaultLocale::Status::Found, CountryOf(*value)};
+      return DefaultLocale{DefaultLocale::Status::Found, CountryOf(*value), LanguageOf(*value)};
     }
   }
-  return DefaultLocale{DefaultLocale::Status::Found, {}};
+  return DefaultLocale{DefaultLocale::Status::Found, {}, {}};
 }
 
 std::string EnvLocaleInfo::CountryOf(std::string_view localeName) {
@@ -50,6 +52,20 @@ std::string EnvLocaleInfo::CountryOf(std::string_view localeName) {
   std::string country(territory);
   std::transform(country.begin(), country.end(), country.begin(), ToUpper);
   return country;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::string EnvLocaleInfo::LanguageOf(std::string_view localeName) {
+  std::string_view language = localeName.substr(0, localeName.find_first_of("_.@"));
+  if (language.size() < 2 || language.size() > 3 || !std::all_of(language.begin(), language.end(), IsAsciiLetter)) {
+    return {};
+  }
+  std::string lower(language);
+  std::transform(lower.begin(), lower.end(), lower.begin(), ToLower);
+  return lower;
 }
 
 }  // namespace engine

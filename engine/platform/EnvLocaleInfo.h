@@ -6,7 +6,8 @@
 // The country is the territory in capitals when it is 2 or 3 ASCII letters ("de_DE.UTF-8" ->
 // "DE", "sr_rs@latin" -> "RS"); it is empty for "C", "POSIX", a locale without a territory,
 // and a territory of any other form ("es_419", "x_D-E"), so nothing but letters ever reaches a
-// report. With none of the variables set the locale is the POSIX one: empty country. The
+// report. The language is the part before the territory in lower case when it is 2 or 3 ASCII
+// letters ("ko_KR.UTF-8" -> "ko"), else empty ("C", "POSIX"). With none of the variables set the locale is the POSIX one: empty country. The
 // lookup itself never fails here (status Found).
 //
 // Any thread (the environment is only read; setenv from another thread at the same time is
@@ -36,6 +37,8 @@ class EnvLocaleInfo : public LocaleInfo {
 
   // Any thread. The country of one locale name, by the rules above.
   static std::string CountryOf(std::string_view localeName);
+  // Any thread. The language of one locale name, by the rules above.
+  static std::string LanguageOf(std::string_view localeName);
 
  private:
   Environment _environment;

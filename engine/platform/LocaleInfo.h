@@ -1,6 +1,6 @@
 #pragma once
 // LocaleInfo: the device's default locale, as far as the app needs it: the country (territory)
-// it names. The Linux backend is EnvLocaleInfo (the POSIX locale variables); FakeLocaleInfo
+// and the language it names. The Linux backend is EnvLocaleInfo (the POSIX locale variables); FakeLocaleInfo
 // answers what a test gives it, including the two ways a locale lookup can fail on a device
 // (no locale class to ask, or no default locale), so callers can test their fallbacks.
 // Reached through Platform::Current().localeInfo(). Any thread.
@@ -19,6 +19,9 @@ struct DefaultLocale {
   Status status = Status::Found;
   // Two or three capital ASCII letters ("DE", "KR"), or empty when the locale names none.
   std::string country;
+  // Two or three lower-case ASCII letters ("de", "ko"), or empty when the locale names none
+  // ("C", "POSIX").
+  std::string language;
 };
 
 class LocaleInfo {
