@@ -4,7 +4,8 @@
 // Contents:
 //   1. Creation (Awake): the device's country and Android ID, the launch report (the country
 //      at the first launch, an app start at every later one, the launch flag "app_start"),
-//      the singleton check, the ad set-up, surviving scene loads.
+//      the language of the texts (config key language), the singleton check, the ad set-up,
+//      surviving scene loads.
 //   2. Start: the featured-link fetch.
 //   3. Shared screen state read and written by the play scene's screens (public fields).
 //   4. Outside the app: other apps (installed? launch), links, episode play reports.
