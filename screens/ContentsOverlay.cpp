@@ -11,6 +11,7 @@
 #include "engine/media/VideoClip.h"
 #include "engine/ui/Image.h"
 #include "screens/EpisodeCatalogue.h"
+#include "screens/EpisodeResume.h"
 #include "screens/ModifyScreenRate.h"
 #include "screens/PlayerVideoComponent.h"
 #include "screens/ScreenUtil.h"
@@ -328,6 +329,7 @@ void ContentsOverlay::OnGotoSelectList() {
   if (PlayerVideoComponent* component = VideoComponent()) {
     component->onExitButClick();
   }
+  EpisodeResume::KeepNow("back to the list");
 }
 
 void ContentsOverlay::OnEndCallFunc() {
@@ -357,6 +359,7 @@ void ContentsOverlay::setSelectVideo() {
 void ContentsOverlay::StartClip(VideoPlayerController* controller, int32_t number, const char* who) {
   std::shared_ptr<engine::VideoClip> clip = LoadClip(number);
   bool plays = controller && clip;
+  EpisodeResume::Starting(number);
   Play(controller, std::move(clip), who);
   PlayerVideoComponent* component = VideoComponent();
   if (plays && component) {

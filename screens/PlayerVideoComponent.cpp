@@ -5,6 +5,7 @@
 #include "engine/data/Config.h"
 #include "screens/BaseContentsUI.h"
 #include "screens/BaseContentsUIFull.h"
+#include "screens/EpisodeResume.h"
 #include "screens/ScreenUtil.h"
 #include "screens/UIVideoComponent.h"
 #include "screens/UIVideoComponentFull.h"
@@ -114,6 +115,7 @@ void PlayerVideoComponent::SwitchLayout() {
     engine::Log::Error("onFullScreen: there is no VideoPlayerBackground; the layout stays");
     return;
   }
+  EpisodeResume::KeepNow("layout switch");
   bool toFull = !background->getFull();
   background->setFull(toFull);
   if (toFull) {

@@ -9,6 +9,7 @@
 #include "screens/BaseContentsUI.h"
 #include "screens/BaseContentsUIFull.h"
 #include "screens/EpisodeCatalogue.h"
+#include "screens/EpisodeResume.h"
 #include "screens/ScreenUtil.h"
 #include "services/AdsControl.h"
 
@@ -98,7 +99,10 @@ void VideoPlayerBackground::SetExitQuestion(bool open) {
   ScreenUtil::SetActive(ExistToast, open);
 }
 
-void VideoPlayerBackground::ExitYesBtn() { engine::Application::Quit(0); }
+void VideoPlayerBackground::ExitYesBtn() {
+  EpisodeResume::KeepNow("quit");
+  engine::Application::Quit(0);
+}
 
 void VideoPlayerBackground::ExitNoBtn() { SetExitQuestion(false); }
 

@@ -6,6 +6,7 @@
 #include "screens/BaseContentsUI.h"
 #include "screens/BaseContentsUIFull.h"
 #include "screens/EpisodeHandOff.h"
+#include "screens/EpisodeResume.h"
 #include "screens/ModifyScreenRate.h"
 #include "screens/PlayerControls.h"
 #include "screens/UIVideoComponent.h"
@@ -231,6 +232,7 @@ void BindList(const Built& built) {
 void PlayScene::Build(engine::Scene&) {
   SceneObject::Create("AdsControl").AddComponent<AdsControl>();
   SceneObject::Create("VideoPlayerTest").AddComponent<VideoPlayerTest>();
+  SceneObject::Create("EpisodeResume").AddComponent<EpisodeResume>();
 
   SceneArt art;
   UiBuilder ui(art);
