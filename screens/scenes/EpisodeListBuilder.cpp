@@ -10,6 +10,8 @@
 #include "screens/scenes/CoverScreenCanvas.h"
 #include "screens/scenes/ListDesktopInput.h"
 #include "screens/scenes/ListScrollBar.h"
+#include "screens/scenes/CroppedFill.h"
+#include "screens/scenes/ListCardMarks.h"
 #include "screens/scenes/ListScroller.h"
 #include "screens/scenes/SceneArt.h"
 #include "screens/scenes/ScrollTrackFit.h"
@@ -91,6 +93,7 @@ ListScroller& EpisodeListBuilder::BuildRow(ListObjects& list) {
   list.content = &_ui.Rect("ListContent", viewport.sceneObject(), row);
   auto& scroller = viewport.sceneObject().AddComponent<ListScroller>();
   scroller.content = static_cast<engine::RectTransform&>(list.content->transform());
+  list.root->AddComponent<ListCardMarks>().scroller = scroller;
   for (int32_t number = 0; number < EpisodeCatalogue::kCount; ++number) {
     BuildCard(list, number);
   }
@@ -122,11 +125,36 @@ void EpisodeListBuilder::BuildCard(ListObjects& list, int32_t number) {
   _ui.Label("title_2", card, CardBox(200, 333, 352, 100), "", TextStyle{.size = 13});
   _ui.Label("text_vod", card, CardBox(103, 413, 150, 50), "", TextStyle{.size = 12});
   _ui.Picture("play", card, CardBox(200, 123, 120, 120), "card_play_marker");
+  BuildCardMarks(list, number, card);
 
   auto& button = card.AddComponent<engine::Button>();
   button.SetTargetGraphic(&frame);
   list.entries[static_cast<size_t>(number)] = &card;
   list.buttons[static_cast<size_t>(number)] = &button;
+}
+
+// The progress bar along the thumbnail's lower edge, its fill cropped to the part watched, and
+// the watched mark on the thumbnail's upper right corner; ListCardMarks shows them.
+void EpisodeListBuilder::BuildCardMarks(ListObjects& list, int32_t number, engine::SceneObject& card) {
+  auto* marks = list.root->GetComponent<ListCardMarks>();
+  engine::SceneObject& bar = _ui.Picture("progress", card, CardBox(200, 204, 320, 20), "card_progress_track").sceneObject();
+  Box fillBox = Box::Fill();
+  fillBox.anchorMax = {0, 1};
+  engine::SceneObject& fill = _ui.Rect("progress_fill", bar, fillBox);
+  auto& fillImage = fill.AddComponent<engine::RawImage>();
+  fillImage.SetTexture(_ui.art().Sprite("card_progress_fill")->texture());
+  fillImage.SetRaycastTarget(false);
+  fill.AddComponent<CroppedFill>();
+  engine::SceneObject& watched = _ui.Picture("watched", card, CardBox(340, 64, 84, 84), "card_watched").sceneObject();
+  bar.SetActive(false);
+  watched.SetActive(false);
+  if (marks) {
+    ListCardMarks::Card& entry = marks->cards[static_cast<size_t>(number)];
+    entry.card = static_cast<engine::RectTransform&>(card.transform());
+    entry.progress = bar;
+    entry.progressFill = static_cast<engine::RectTransform&>(fill.transform());
+    entry.watched = watched;
+  }
 }
 
 void EpisodeListBuilder::BuildIndicator(ListObjects& list, ListScroller& scroller) {

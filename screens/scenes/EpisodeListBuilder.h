@@ -10,7 +10,8 @@
 //   ListViewport       the row of fifteen cards across the window, dragged sideways
 //                      (ListScroller); each card "Entry_<n>" has the children the list component
 //                      fills by name: "title_1", "title_2", "text_vod" and the "play" marker, over
-//                      its thumbnail "thumb"
+//                      its thumbnail "thumb", and the "progress" bar and "watched" mark that
+//                      ListCardMarks (on the root) shows
 //   ScrollTrack        the scroll indicator's track near the bottom, with the thumb "ScrollThumb"
 //                      and a see-through grip "ScrollGrip" over it that makes it a scroll bar
 //                      (ListScrollBar)
@@ -72,6 +73,7 @@ class EpisodeListBuilder {
   void BuildHeader(ListObjects& list);
   ListScroller& BuildRow(ListObjects& list);
   void BuildCard(ListObjects& list, int32_t number);
+  void BuildCardMarks(ListObjects& list, int32_t number, engine::SceneObject& card);
   void BuildIndicator(ListObjects& list, ListScroller& scroller);
   void BuildDesktopInput(ListObjects& list, ListScroller& scroller);
 

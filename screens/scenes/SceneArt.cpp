@@ -25,7 +25,7 @@ struct ArtEntry {
 // The pictures of assets/art (art.json), with the size each is rendered at.
 constexpr uint32_t kSky = 0x4DB6FFFF, kSun = 0xFFD43BFF, kCream = 0xFFF7E8FF, kOrange = 0xFF9F45FF;
 constexpr uint32_t kCoral = 0xFF6F6FFF, kMint = 0x43D19EFF, kGrape = 0xA98BFFFF, kPink = 0xFF8CC6FF;
-constexpr std::array<ArtEntry, 53> kArt{{
+constexpr std::array<ArtEntry, 56> kArt{{
     {"tv_frame", 1920, 1080, 0},
     {"tv_frame_top", 1920, 540, 0},
     {"tv_frame_bottom", 1920, 540, 0},
@@ -68,6 +68,9 @@ constexpr std::array<ArtEntry, 53> kArt{{
     {"card_frame", 400, 470, 0},
     {"card_play_marker", 120, 120, kCoral},
     {"card_focus", 440, 510, 0},
+    {"card_progress_track", 320, 20, kCream},
+    {"card_progress_fill", 320, 20, kCoral},
+    {"card_watched", 84, 84, kMint},
     {"logo", 640, 360, kSun},
     {"char_red_1", 300, 300, kCoral},
     {"char_red_2", 300, 300, kPink},
