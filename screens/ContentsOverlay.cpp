@@ -321,6 +321,8 @@ void ContentsOverlay::OnGotoSelectList() {
   // The download popup and a gate asked from it belong to the episode that is left.
   ScreenUtil::SetActive(DL_Popup, false);
   ScreenUtil::CloseParentGate();
+  // Before the list shows: its cards read where the entry was left.
+  EpisodeResume::KeepNow("back to the list");
   ScreenUtil::SetActive(SelectListObj, true);
   if (AdsControl* ads = ScreenUtil::Ads("OnGotoSelectList")) {
     ads->bSelectListPopup = true;
@@ -329,7 +331,6 @@ void ContentsOverlay::OnGotoSelectList() {
   if (PlayerVideoComponent* component = VideoComponent()) {
     component->onExitButClick();
   }
-  EpisodeResume::KeepNow("back to the list");
 }
 
 void ContentsOverlay::OnEndCallFunc() {
