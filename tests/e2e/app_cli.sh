@@ -16,6 +16,7 @@ echo '{"no_such_key": 1}' >"$work/unknown.json"
 echo '{"http_timeout": 12}' >"$work/good.json"
 echo '{"http_timeout": 1e13}' >"$work/huge-timeout.json"
 mkfifo "$work/fifo.json"
+echo '{"language": "fr"}' >"$work/bad-language.json"
 
 expect help 0 "--data-dir" -- "$app" --help
 help=$("$app" --help 2>&1)
@@ -34,6 +35,7 @@ expect unknown-option 2 "no-such-option" -- "$app" --no-such-option
 expect missing-value 2 "log" -- "$app" --log
 expect wrong-type 2 'key "http_timeout"' -- "$app" --headless --config "$work/bad-type.json"
 expect unknown-key 2 'unknown key "no_such_key"' -- "$app" --headless --config "$work/unknown.json"
+expect bad-language 2 'key "language"' -- "$app" --headless --config "$work/bad-language.json"
 expect missing-config 2 "missing.json" -- "$app" --headless --config "$work/missing.json"
 expect huge-timeout 2 'key "http_timeout" must be from 0.01 to 86400 seconds' -- "$app" --headless --config "$work/huge-timeout.json"
 expect fifo-config 2 "fifo.json: it is a FIFO, not a regular file" -- timeout 60 "$app" --headless --config "$work/fifo.json"

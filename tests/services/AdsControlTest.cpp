@@ -140,6 +140,30 @@ TEST_F(AdsControlTest, AFirstLaunchReportsTheCountryOnceAndStoresTheFlag) {
   EXPECT_EQ(engine::PlayerPrefs::GetInt("app_start", 0), 1);
 }
 
+// The language key: "en" (the default) and "ko" as they say, "auto" by the locale's language;
+// the screens read Korean only as 23.
+TEST_F(AdsControlTest, TheLanguageComesFromTheConfigurationOrTheLocale) {
+  struct Case {
+    const char* language;
+    const char* localeLanguage;
+    int sl;
+  };
+  for (const Case& c : {Case{"en", "ko", 10}, Case{"ko", "de", 23}, Case{"auto", "ko", 23}, Case{"auto", "de", 10},
+                        Case{"auto", "", 10}}) {
+    SCOPED_TRACE(std::string(c.language) + " with a locale of language \"" + c.localeLanguage + "\"");
+    SetConfig("language", std::string(c.language));
+    engine::FakeLocaleInfo locale("KR", c.localeLanguage);
+    engine::Platform::Override fake({.localeInfo = &locale});
+    AdsControl& controller = Launch();
+    EXPECT_EQ(controller.sl, c.sl);
+    Quit(controller);
+  }
+  SetConfig("language", std::string("fr"));
+  auto refused = UXUI::ValidateAdsConfig(engine::Config::Global());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().find("\"language\""), std::string::npos) << refused.error();
+}
+
 TEST_F(AdsControlTest, ALaterLaunchReportsAnAppStartAndNoCountry) {
   engine::PlayerPrefs::SetInt("app_start", 1);
   AdsControl& controller = Launch();

@@ -37,22 +37,35 @@ TEST(EnvLocaleInfo, CountryOfALocaleName) {
   }
 }
 
+TEST(EnvLocaleInfo, LanguageOfALocaleName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ko_KR.UTF-8", "ko"}, {"ko", "ko"},   {"KO_kr", "ko"},  {"ast_ES", "ast"}, {"sr_RS@latin", "sr"},
+      {"de.UTF-8", "de"},    {"C", ""},      {"POSIX", ""},    {"C.UTF-8", ""},   {"", ""},
+      {"k_KR", ""},          {"kore_KR", ""}, {"k\"o_KR", ""}, {"_KR", ""},
+  };
+  for (const auto& [name, language] : cases) {
+    EXPECT_EQ(EnvLocaleInfo::LanguageOf(name), language) << name;
+  }
+}
+
 TEST(EnvLocaleInfo, TheFirstSetVariableOfLcAllLcMessagesLangWins) {
   struct Case {
     std::map<std::string, std::string> variables;
     std::string country;
+    std::string language;
   };
   const Case cases[] = {
-      {{{"LC_ALL", "fr_FR.UTF-8"}, {"LC_MESSAGES", "de_DE"}, {"LANG", "ko_KR"}}, "FR"},
-      {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_DE"}, {"LANG", "ko_KR"}}, "DE"},
-      {{{"LC_MESSAGES", ""}, {"LANG", "ko_KR.UTF-8"}, {"LC_CTYPE", "ja_JP"}}, "KR"},
-      {{{"LC_ALL", "C"}, {"LANG", "ko_KR"}}, ""},
-      {{{"LC_CTYPE", "ja_JP"}}, ""},
-      {{}, ""},
+      {{{"LC_ALL", "fr_FR.UTF-8"}, {"LC_MESSAGES", "de_DE"}, {"LANG", "ko_KR"}}, "FR", "fr"},
+      {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_DE"}, {"LANG", "ko_KR"}}, "DE", "de"},
+      {{{"LC_MESSAGES", ""}, {"LANG", "ko_KR.UTF-8"}, {"LC_CTYPE", "ja_JP"}}, "KR", "ko"},
+      {{{"LC_ALL", "C"}, {"LANG", "ko_KR"}}, "", ""},
+      {{{"LC_CTYPE", "ja_JP"}}, "", ""},
+      {{}, "", ""},
   };
   for (const Case& c : cases) {
     DefaultLocale locale = WithEnvironment(c.variables).Default();
     EXPECT_EQ(locale.status, DefaultLocale::Status::Found);
     EXPECT_EQ(locale.country, c.country) << (c.variables.empty() ? "(none)" : c.variables.begin()->second);
+    EXPECT_EQ(locale.language, c.language) << (c.variables.empty() ? "(none)" : c.variables.begin()->second);
   }
 }
