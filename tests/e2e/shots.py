@@ -2,7 +2,8 @@
 """The flows' clips and their checks (tests/e2e/app_flows.sh), with nothing but the standard
 library.
 
-    shots.py clips RESOURCE_DIR         writes the flows' clips (ffmpeg) into RESOURCE_DIR
+    shots.py clips RESOURCE_DIR [SECONDS]  writes the flows' clips (ffmpeg) into RESOURCE_DIR,
+                                        the episodes SECONDS long (default 10)
     shots.py verify FLOW WORK_DIR CODE  runs the checks of FLOW against the run in WORK_DIR
     shots.py pixel PNG X Y              prints the colour at a point (for writing checks)
     shots.py whole PNG...               checks that each file is a whole PNG (every chunk's CRC, IHDR
@@ -88,14 +89,14 @@ def clip_colour(number):
     return tuple(round(channel * 255) for channel in (red, green, blue))
 
 
-def clip_seconds(number):
+def clip_seconds(number, episode_seconds=EPISODE_SECONDS):
     if number in LOGO_CLIPS:
         return LOGO_SECONDS
-    return TRAILER_SECONDS if number == 0 else EPISODE_SECONDS
+    return TRAILER_SECONDS if number == 0 else episode_seconds
 
 
-def make_clip(folder, number):
-    seconds = clip_seconds(number)
+def make_clip(folder, number, episode_seconds=EPISODE_SECONDS):
+    seconds = clip_seconds(number, episode_seconds)
     half = f"{CLIP_SIZE[0] // 2}x{CLIP_SIZE[1]}"
     colour = "0x%02X%02X%02X" % clip_colour(number)
     grey = "0x%02X%02X%02X" % ((round(VALUE * 255),) * 3)
@@ -112,9 +113,9 @@ def make_clip(folder, number):
         raise CheckError(f"ffmpeg could not write {target}: {done.stderr.strip()}")
 
 
-def make_clips(folder):
+def make_clips(folder, episode_seconds=EPISODE_SECONDS):
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        for made in [pool.submit(make_clip, folder, number) for number in range(HUES)]:
+        for made in [pool.submit(make_clip, folder, number, episode_seconds) for number in range(HUES)]:
             made.result()
 
 
@@ -469,8 +470,8 @@ def check_lines(flow):
 
 
 def main(argv):
-    if len(argv) >= 2 and argv[0] == "clips":
-        make_clips(Path(argv[1]))
+    if len(argv) in (2, 3) and argv[0] == "clips":
+        make_clips(Path(argv[1]), float(argv[2]) if len(argv) == 3 else EPISODE_SECONDS)
         return 0
     if len(argv) == 4 and argv[0] == "verify":
         return min(100, Verifier(argv[2], int(argv[3])).run(check_lines(argv[1])))
