@@ -22,20 +22,12 @@ void ListCardMarks::Refresh() {
   }
 }
 
-void ListCardMarks::OnEnable() {
-  Refresh();
-  if (_started) {
-    ShowLastPlayed(true);
-  }
-}
+void ListCardMarks::OnEnable() { Refresh(); }
 
 // After every Awake: the list screen has taken the row's starting place for its indicator.
-void ListCardMarks::Start() {
-  _started = true;
-  ShowLastPlayed(false);
-}
+void ListCardMarks::Start() { ShowLastPlayed(); }
 
-void ListCardMarks::ShowLastPlayed(bool onlyWhenHidden) {
+void ListCardMarks::ShowLastPlayed() {
   std::optional<int32_t> last = ResumePoints::LastPlayed();
   ListScroller* row = scroller.get();
   engine::RectTransform* card = last ? cards[static_cast<size_t>(*last)].card.get() : nullptr;
@@ -43,14 +35,9 @@ void ListCardMarks::ShowLastPlayed(bool onlyWhenHidden) {
   if (!card || !content) {
     return;
   }
-  // The card's centre and half width in the row's units, from the row's left edge.
+  // The card's centre in the row's units, from the row's left edge.
   float centre = card->anchoredPosition().x;
-  float half = card->rect().width * card->localScale().x / 2;
   float view = content->parentRect().width;
-  float scrolled = -content->anchoredPosition().x;
-  if (onlyWhenHidden && centre - half >= scrolled && centre + half <= scrolled + view) {
-    return;
-  }
   row->ScrollTo(view / 2 - centre);
 }
 

@@ -3,8 +3,8 @@
 // Each card shows a thin bar of how far its entry was left (hidden for an entry never left part
 // way) and the watched mark once the entry was played to its end (ResumePoints). The marks are
 // read again every time the list is shown. When the list first opens the row is scrolled so the
-// card started last stands in the middle (as far as the row's ends allow); when the list is
-// shown again that card is brought into view if a step has moved it out.
+// card started last (in this run or an earlier one) stands in the middle, as far as the row's
+// ends allow; later the row stays where the viewer left it.
 //
 // It sits on the list screen's root, which the overlays show and hide. Set by the scene builder
 // before Awake: `scroller` and, per card, the bar, its fill (a rectangle whose right anchor is
@@ -41,11 +41,8 @@ class ListCardMarks : public engine::Behaviour {
   void Start() override;
 
  private:
-  // Scrolls the card started last to the row's middle; with `onlyWhenHidden`, only when part of
-  // it is out of view.
-  void ShowLastPlayed(bool onlyWhenHidden);
-
-  bool _started = false;
+  // Scrolls the card started last to the row's middle.
+  void ShowLastPlayed();
 };
 
 }  // namespace UXUI
