@@ -142,8 +142,9 @@ TEST_F(ResumeTest, WithinTheLastFiveSecondsOrAfterTheEndAnEpisodeStartsFromTheBe
 
 TEST_F(ResumeTest, ADamagedOrForeignValueIsIgnoredForThatEntryAlone) {
   StartOn(R"({"app_start": 1, "resume_1": "twelve seconds", "resume_2": 12000, "resume_3": "40000/30000",)"
-          R"( "watched_3": "yes", "resume_4": "20000/30000", "watched_4": 1, "last_played": "4"})");
-  for (int number : {1, 2, 3}) {
+          R"( "watched_3": "yes", "resume_4": "20000/30000", "watched_4": 1, "last_played": "4",)"
+          R"( "resume_5": {"at": 12}, "watched_5": 1.5})");
+  for (int number : {1, 2, 3, 5}) {
     SCOPED_TRACE(number);
     EXPECT_FALSE(CardShows(number, "progress"));
     EXPECT_FALSE(CardShows(number, "watched"));
@@ -157,6 +158,7 @@ TEST_F(ResumeTest, ADamagedOrForeignValueIsIgnoredForThatEntryAlone) {
   Pick(4);
   EXPECT_NEAR(ShownFrame(), 18 * kFps, 1);
   EXPECT_EQ(Stored("resume_1"), "twelve seconds") << "another entry's value is left as it was";
+  EXPECT_TRUE(engine::PlayerPrefs::HasKey("app_start")) << "and so is the launch flag";
 }
 
 TEST_F(ResumeTest, AnEpisodePlayedToItsEndIsMarkedWatchedAndStartsAgainFromTheBeginning) {
@@ -171,6 +173,25 @@ TEST_F(ResumeTest, AnEpisodePlayedToItsEndIsMarkedWatchedAndStartsAgainFromTheBe
   EXPECT_TRUE(CardShows(3, "watched"));
   Pick(3);
   EXPECT_LE(ShownFrame(), 1);
+}
+
+// Between the writes every 5 s of playing, a layout switch and a quit (the window closed) keep
+// the place at once.
+TEST_F(ResumeTest, ALayoutSwitchAndAQuitKeepThePlaceAtOnce) {
+  Load("PlayScene");
+  Pick(1);
+  Play(7);
+  Frame({Down({960, 540}), Up({960, 540})});  // a tap on the picture shows the controls
+  ASSERT_TRUE(PressPicture("btn_fullscreen_enter"));
+  std::optional<std::string> kept = Stored("resume_1");
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_NEAR(std::stoi(kept->substr(0, kept->find('/'))), 7000, 300);
+  Play(1.4);
+  runtime.Quit(0);
+  Frame();
+  kept = Stored("resume_1");
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_NEAR(std::stoi(kept->substr(0, kept->find('/'))), 8400, 300);
 }
 
 TEST_F(ResumeTest, PreviousAndNextStartAnEpisodeWhereItWasLeft) {
