@@ -16,6 +16,16 @@ char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a'
 
 char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// `part` converted letter by letter, when it is 2 or 3 ASCII letters; else empty.
+std::string TwoOrThreeLetters(std::string_view part, char (*convert)(char)) {
+  if (part.size() < 2 || part.size() > 3 || !std::all_of(part.begin(), part.end(), IsAsciiLetter)) {
+    return {};
+  }
+  std::string letters(part);
+  std::transform(letters.begin(), letters.end(), letters.begin(), convert);
+  return letters;
+}
+
 std::optional<std::string> ReadProcessEnvironment(const char* name) {
   const char* value = std::getenv(name);
   if (!value) {
@@ -45,27 +55,12 @@ std::string EnvLocaleInfo::CountryOf(std::string_view localeName) {
   if (underscore == std::string_view::npos) {
     return {};
   }
-  std::string_view territory = name.substr(underscore + 1);
-  if (territory.size() < 2 || territory.size() > 3 || !std::all_of(territory.begin(), territory.end(), IsAsciiLetter)) {
-    return {};
-  }
-  std::string country(territory);
-  std::transform(country.begin(), country.end(), country.begin(), ToUpper);
-  return country;
+  return TwoOrThreeLetters(name.substr(underscore + 1), ToUpper);
 }
 
-}  // namespace engine
-
-namespace engine {
-
 std::string EnvLocaleInfo::LanguageOf(std::string_view localeName) {
-  std::string_view language = localeName.substr(0, localeName.find_first_of("_.@"));
-  if (language.size() < 2 || language.size() > 3 || !std::all_of(language.begin(), language.end(), IsAsciiLetter)) {
-    return {};
-  }
-  std::string lower(language);
-  std::transform(lower.begin(), lower.end(), lower.begin(), ToLower);
-  return lower;
+  // The language is everything before the territory, codeset or modifier.
+  return TwoOrThreeLetters(localeName.substr(0, localeName.find_first_of("_.@")), ToLower);
 }
 
 }  // namespace engine

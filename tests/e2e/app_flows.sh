@@ -36,16 +36,7 @@ else
 fi
 . "$here/lib.sh"
 
-art="$build/share/tovikmoor/UI"
-if [ ! -d "$art" ]; then
-  fail "artwork: no $art (build the artwork target)"
-  finish
-  exit
-fi
-mkdir -p "$work/resources"
-ln -s "$art" "$work/resources/UI"
-if ! python3 "$here/shots.py" clips "$work/resources"; then
-  fail "clips: shots.py could not make the clips"
+if ! flow_resources "$build" "$work"; then
   finish
   exit
 fi

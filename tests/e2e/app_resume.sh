@@ -23,16 +23,7 @@ fi
 . "$here/lib.sh"
 flows="$here/resume"
 
-art="$build/share/tovikmoor/UI"
-if [ ! -d "$art" ]; then
-  fail "artwork: no $art (build the artwork target)"
-  finish
-  exit
-fi
-mkdir -p "$work/resources"
-ln -s "$art" "$work/resources/UI"
-if ! python3 "$here/shots.py" clips "$work/resources" 60; then
-  fail "clips: shots.py could not make the clips"
+if ! flow_resources "$build" "$work" 60; then
   finish
   exit
 fi
@@ -69,7 +60,6 @@ run_app "$work/first" "$work/data" leave_at_40 en --lockstep
 verify "restart: the first run keeps 0:40" "$flows/leave_at_40.txt" "$work/first" $?
 run_app "$work/second" "$work/data" resume_after_restart en --lockstep
 code=$?
-mkdir -p "$work/second/shots"
 verify "restart: the second run shows the progress and resumes at 0:38" "$flows/resume_after_restart.txt" "$work/second" $code
 
 # ---- kill: SIGKILL while playing loses at most the last 5 s ----

@@ -35,6 +35,22 @@ png_size() {
   od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216 + $2*65536 + $3*256 + $4 "x" $5*16777216 + $6*65536 + $7*256 + $8 }'
 }
 
+# flow_resources BUILD DIR [SECONDS]: DIR/resources holds the build's artwork and the flows' clips
+# (tests/e2e/shots.py; episodes SECONDS long, default 10); false, after a failed check, without.
+flow_resources() {
+  local art="$1/share/tovikmoor/UI"
+  if [ ! -d "$art" ]; then
+    fail "artwork: no $art (build the artwork target)"
+    return 1
+  fi
+  mkdir -p "$2/resources"
+  ln -s "$art" "$2/resources/UI"
+  if ! python3 "$(dirname "${BASH_SOURCE[0]}")/shots.py" clips "$2/resources" ${3:+"$3"}; then
+    fail "clips: shots.py could not make the clips"
+    return 1
+  fi
+}
+
 finish() {
   echo "$passes passed, $failures failed"
   [ "$failures" -eq 0 ]
