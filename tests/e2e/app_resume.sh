@@ -86,8 +86,9 @@ else
   run_app "$work/after-kill" "$work/data-kill" resume_after_kill en --lockstep
   verify "kill: the next run plays episode 2" "$flows/resume_after_kill.txt" "$work/after-kill" $?
   from=$(sed -n 's/.*resume: entry 2 from \([0-9.]*\) s.*/\1/p' "$work/after-kill/app.log" | head -n 1)
-  # The place kept last, or one more kept between the log line and the kill (5 s later).
-  if awk -v from="${from:-x}" -v last="$last" 'BEGIN { d = from - (last - 2); exit !(from != "x" && ((d > -0.06 && d < 0.06) || (d > 4.9 && d < 5.1))) }'; then
+  # The place kept last (both logged to a tenth), or one more kept between the log line and the
+  # kill (5 s of playing later).
+  if awk -v from="${from:-x}" -v last="$last" 'BEGIN { d = from - (last - 2); exit !(from != "x" && ((d > -0.11 && d < 0.11) || (d > 4.85 && d < 5.25))) }'; then
     pass "kill: episode 2 starts at ${from} s, 2 s before the place kept last (${last} s)"
   else
     fail "kill: episode 2 starts at '${from}' s; the killed run kept ${last} s last"
