@@ -1,11 +1,12 @@
 // Locale names from the environment ("ko_KR.UTF-8@euro"): any bytes through
-// EnvLocaleInfo::CountryOf, and, split at line ends into LC_ALL, LC_MESSAGES and LANG (a
+// EnvLocaleInfo::CountryOf and LanguageOf, and, split at line ends into LC_ALL, LC_MESSAGES and LANG (a
 // variable past the last line is unset), through EnvLocaleInfo::Default.
 //
 // A country is empty or two or three capital ASCII letters, and it is the territory written in
 // the name itself, before any codeset or modifier, which therefore do not change it. The
 // default locale is always found and takes its country from the first variable set to a
-// non-empty name.
+// non-empty name. A language is empty or two or three lower-case ASCII letters, the name's
+// beginning up to its territory, codeset or modifier.
 
 #include <algorithm>
 #include <cstddef>
@@ -26,6 +27,8 @@ using fuzz_support::Check;
 
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -44,10 +47,18 @@ void CheckName(std::string_view name) {
     const std::string_view beforeCodeset = name.substr(0, name.find_first_of(".@"));
     Check(Upper(beforeCodeset).ends_with("_" + country), "the country is the name's territory: " + country);
   }
+  const std::string language = EnvLocaleInfo::LanguageOf(name);
+  if (!language.empty()) {
+    Check(language.size() >= 2 && language.size() <= 3, "a language has two or three letters: " + language);
+    Check(std::all_of(language.begin(), language.end(), IsLower), "a language is lower-case ASCII letters: " + language);
+    const std::string_view head = name.substr(0, name.find_first_of("_.@"));
+    Check(head.size() == language.size(), "the language is the name's beginning: " + language);
+  }
   if (name.find_first_of(".@") == std::string_view::npos) {
     const std::string plain(name);
     Check(EnvLocaleInfo::CountryOf(plain + ".UTF-8") == country, "a codeset does not change the country");
     Check(EnvLocaleInfo::CountryOf(plain + "@euro") == country, "a modifier does not change the country");
+    Check(EnvLocaleInfo::LanguageOf(plain + ".UTF-8") == language, "a codeset does not change the language");
   }
 }
 
@@ -72,15 +83,18 @@ void CheckDefault(const std::vector<std::string>& values) {
     return std::nullopt;
   };
   std::string expected;
+  std::string expectedLanguage;
   for (size_t i = 0; i < std::size(kNames) && i < values.size(); ++i) {
     if (!values[i].empty()) {
       expected = EnvLocaleInfo::CountryOf(values[i]);
+      expectedLanguage = EnvLocaleInfo::LanguageOf(values[i]);
       break;
     }
   }
   engine::DefaultLocale locale = EnvLocaleInfo(lookUp).Default();
   Check(locale.status == engine::DefaultLocale::Status::Found, "the environment's locale is always found");
   Check(locale.country == expected, "the first non-empty variable decides: " + locale.country + " / " + expected);
+  Check(locale.language == expectedLanguage, "the same variable gives the language: " + locale.language);
 }
 
 }  // namespace
