@@ -1,8 +1,7 @@
-// With the language key at "ko" the play scene speaks Korean: every text of the list, the
-// player and the questions (the offer, the exit question, the popups' words, the lock's hint) is
-// Hangul, apart from times and numbers; with "en" the same texts are English. Only what is shown
-// counts: each step (the list, an episode, the offer, the lock's hint, the exit question) is
-// gathered while it shows.
+// With the language key at "ko" the play scene speaks Korean: every text of the list, the player
+// and the questions (the offer, the grown-ups' gate, the exit question, the popups' words, the
+// lock's hint) is Hangul, apart from times and numbers; with "en" the same texts are English.
+// Only what is shown counts: each step is gathered while it shows.
 
 #include <gtest/gtest.h>
 
@@ -61,8 +60,8 @@ class KoreanTextsTest : public SceneTest {
   }
 
   // Brings up every text the scene can show and gathers the shown ones at each step: the
-  // list, an episode with its title, the offer at the last episode, the lock's hint, the exit
-  // question on the list.
+  // list, an episode with its title, the offer at the last episode and the gate its Yes asks,
+  // the lock's hint, the exit question on the list.
   void ShowEveryText() {
     Gather();
     Click("ModifyScreenRate.OnListClick", "1");
@@ -73,6 +72,10 @@ class KoreanTextsTest : public SceneTest {
     Click("BaseContentsUI.OnNextButton");
     ASSERT_TRUE(Shown("OfferPopup"));
     Gather();
+    Click("BaseContentsUI.OnADYes");  // the store page waits for the grown-ups' gate
+    ASSERT_TRUE(Shown("GatePopup"));
+    Gather();
+    Click("ParentGate.OnGateClose");
     Click("BaseContentsUI.OnADNo");
     Frame({Down({960, 540}), Up({960, 540})});  // a tap on the picture brings the controls back
     Click("BaseContentsUI.OnLock");
@@ -84,7 +87,7 @@ class KoreanTextsTest : public SceneTest {
     ASSERT_TRUE(Shown("ExitPopup"));
     Gather();
     for (const char* name : {"title_1", "title_2", "text_vod", "Title", "OfferText", "OfferYesWord", "OfferNoWord",
-                             "UnlockHintText", "ExitText", "ExitYesWord", "ExitNoWord"}) {
+                             "GateQuestion", "UnlockHintText", "ExitText", "ExitYesWord", "ExitNoWord"}) {
       EXPECT_TRUE(names.contains(name)) << name << " was never shown";
     }
   }
