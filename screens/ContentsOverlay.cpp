@@ -474,15 +474,20 @@ void ContentsOverlay::OpenPromotedApp(int32_t index) {
 double ContentsOverlay::NextUpdateIn() const {
   bool panelsShown =
       ScreenUtil::IsActive(_componentObject) || ScreenUtil::IsActive(_lockObject) || ScreenUtil::IsActive(_baseObject);
-  if (_pressedBackground || (_openUIComponents && !panelsShown)) {
+  engine::Button* lockButton = _lockButton.get();
+  bool holding = (lockButton && lockButton->isPressed()) || _holdSeconds > 0;  // the ring fills every frame
+  if (_pressedBackground || (_openUIComponents && !panelsShown) || holding) {
     return 0;
   }
   double next = kNoFrameNeeded;
+  if (_hintSeconds > 0) {
+    next = static_cast<double>(_hintSeconds);
+  }
   if (DL_Icon_talk) {
     // Update sees the time summed up to the frame before, so a toggle comes one frame after
     // its time is reached: that frame is asked for by the 0 here.
     double toggleAt = aniTime < kTalkBlinkSeconds ? kTalkBlinkSeconds : 2 * kTalkBlinkSeconds;
-    next = std::max(0.0, toggleAt - static_cast<double>(aniTime));
+    next = std::min(next, std::max(0.0, toggleAt - static_cast<double>(aniTime)));
   }
   if (panelsShown) {
     next = std::min(next, std::max(0.0, static_cast<double>(_displayedTime)));

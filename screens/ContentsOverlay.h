@@ -132,8 +132,8 @@ class ContentsOverlay : public engine::Behaviour {
   explicit ContentsOverlay(bool openUIComponents) : _openUIComponents(openUIComponents) {}
 
   void Update() override;
-  // The talk bubble's next toggle, the controls' hiding time, or the next frame for a panel
-  // change a tap asked for.
+  // The talk bubble's next toggle, the controls' or the unlock hint's hiding time, or the next
+  // frame for a panel change a tap asked for or while the lock button is held (the ring fills).
   double NextUpdateIn() const override;
 
   // The layout's video component.

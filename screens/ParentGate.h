@@ -73,6 +73,8 @@ class ParentGate : public engine::Behaviour, public LeaveApp::Gate {
  protected:
   void Awake() override;
   void Update() override;
+  // The notice's hiding time; nothing else of the gate needs a frame of its own.
+  double NextUpdateIn() const override { return _noticeLeft > 0 ? _noticeLeft : kNoFrameNeeded; }
   void OnDestroy() override;
 
  private:

@@ -55,6 +55,9 @@ class PlayerControls : public engine::Behaviour {
 
  protected:
   void Update() override;
+  // Follows the window (its events wake the loop) and the paused state (changed in frames that
+  // run anyway).
+  double NextUpdateIn() const override { return kNoFrameNeeded; }
 
  private:
   void FollowWindow();

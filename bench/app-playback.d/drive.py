@@ -29,12 +29,14 @@ and the highest p99 (each line covers half a second).
 import argparse
 import os
 import re
-import shutil
 import statistics
 import subprocess
 import sys
 import time
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "soak.d"))
+from soak_rounds import clean_user  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 FRAME_LINE = re.compile(r"frame times: (\d+) frames in ([\d.]+) s, p50 ([\d.]+) ms, p99 ([\d.]+) ms, max ([\d.]+) ms")
@@ -61,13 +63,12 @@ def peak_kib(pid):
 
 
 def clean_env(work):
-    user = work / "user"
-    shutil.rmtree(user, ignore_errors=True)
-    for folder in ("config", "data", "apps"):
-        (user / folder).mkdir(parents=True)
-    env = dict(os.environ)
-    env.update(XDG_CONFIG_HOME=str(user / "config"), XDG_DATA_HOME=str(user / "data"),
-               XDG_DATA_DIRS=str(user / "apps"), SDL_AUDIODRIVER="dummy")
+    """The soak's clean user (no preferences, no other apps), with this run's display."""
+    env = clean_user(work)
+    env.pop("SDL_VIDEODRIVER", None)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        if name in os.environ:
+            env[name] = os.environ[name]
     return env
 
 

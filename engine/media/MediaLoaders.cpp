@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/ThreadPool.h"
@@ -114,8 +116,16 @@ void RegisterMediaLoaders() {
       [](const std::filesystem::path& file, std::string_view resourcePath) { return LoadClip(file, resourcePath); });
 }
 
+// One task probes the clips one after the other, so that the memory of the probes is reused
+// within one heap rather than left freed in the heaps of many pool threads.
 void PrefetchVideoClips(const std::vector<std::string>& resourcePaths) {
   ClipCache& cache = Cache();
+  struct Queued {
+    std::shared_ptr<Probe> probe;
+    std::filesystem::path file;
+    std::string resourcePath;
+  };
+  std::vector<Queued> queued;
   for (const std::string& resourcePath : resourcePaths) {
     std::optional<std::filesystem::path> file = Resources::FindFile(resourcePath);
     std::optional<FileKey> key = file ? KeyOf(*file) : std::nullopt;
@@ -123,14 +133,19 @@ void PrefetchVideoClips(const std::vector<std::string>& resourcePaths) {
       continue;
     }
     auto probe = std::make_shared<Probe>();
-    {
-      std::lock_guard lock(cache.mutex);
-      if (!cache.probes.try_emplace(*key, probe).second) {
-        continue;
-      }
+    std::lock_guard lock(cache.mutex);
+    if (cache.probes.try_emplace(*key, probe).second) {
+      queued.push_back({probe, *file, resourcePath});
     }
-    ThreadPool::Shared().Submit([probe, file = *file, resourcePath] { RunProbe(*probe, file, resourcePath); });
   }
+  if (queued.empty()) {
+    return;
+  }
+  ThreadPool::Shared().Submit([queued = std::move(queued)] {
+    for (const Queued& q : queued) {
+      RunProbe(*q.probe, q.file, q.resourcePath);
+    }
+  });
 }
 
 }  // namespace engine

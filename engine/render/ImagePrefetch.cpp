@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "engine/core/ThreadPool.h"
 
@@ -45,24 +47,33 @@ std::optional<DecodedImage> ReadAndDecode(const std::filesystem::path& file) {
 
 }  // namespace
 
+// One task decodes the files one after the other (decodes are serialised anyway): its heap is
+// reused from one picture to the next, where a task per file would leave freed decoder memory
+// in the heaps of many pool threads.
 void ImagePrefetch::Start(const std::vector<std::filesystem::path>& files) {
   State& state = Shared();
-  for (const std::filesystem::path& file : files) {
-    auto entry = std::make_shared<Entry>();
-    {
-      std::lock_guard lock(state.mutex);
-      if (!state.entries.emplace(file.lexically_normal(), entry).second) {
-        continue;
+  std::vector<std::pair<std::filesystem::path, std::shared_ptr<Entry>>> queued;
+  {
+    std::lock_guard lock(state.mutex);
+    for (const std::filesystem::path& file : files) {
+      auto entry = std::make_shared<Entry>();
+      if (state.entries.emplace(file.lexically_normal(), entry).second) {
+        queued.emplace_back(file, entry);
       }
     }
-    ThreadPool::Shared().Submit([file, entry, &state] {
+  }
+  if (queued.empty()) {
+    return;
+  }
+  ThreadPool::Shared().Submit([queued = std::move(queued), &state] {
+    for (const auto& [file, entry] : queued) {
       std::optional<DecodedImage> image = ReadAndDecode(file);
       std::lock_guard lock(state.mutex);
       entry->image = std::move(image);
       entry->done = true;
       state.decoded.notify_all();
-    });
-  }
+    }
+  });
 }
 
 std::optional<DecodedImage> ImagePrefetch::Take(const std::filesystem::path& file) {

@@ -45,6 +45,7 @@ class ListDesktopInput : public engine::Behaviour, public engine::IScrollHandler
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+  double NextUpdateIn() const override { return kNoFrameNeeded; }  // keys and clicks come with input
 
  private:
   bool Blocked() const;

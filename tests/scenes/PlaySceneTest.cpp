@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "SceneFixture.h"
@@ -38,6 +39,25 @@ class PlaySceneTest : public SceneTest {
   }
   bool InFullSlot() { return Obj("SeekBar").parent() == &Obj("SeekSlotFull"); }
 };
+
+// On a real clock the loop sleeps until a component or a routine needs a frame: the list at
+// rest and a paused episode ask for frames only for their animations and timers, never for
+// every frame (a component that did would keep a still screen at the full frame rate).
+TEST_F(PlaySceneTest, AtRestTheListAndAPausedEpisodeNeedFramesOnlyForTheirAnimations) {
+  auto nextNeed = [&] { return std::min(runtime.GetWorld().NextUpdateIn(), runtime.Routines().NextDueIn()); };
+  ASSERT_TRUE(Shown("SelectList"));
+  Frame();
+  EXPECT_GT(nextNeed(), 0.05) << "the list at rest";
+  EXPECT_LE(nextNeed(), 1.0) << "its characters step twice a second";
+  Start(5);
+  EXPECT_EQ(nextNeed(), 0) << "a playing episode gets every frame";
+  Click("BaseContentsUI.onPlay", "false");  // the pause button
+  Frame();
+  for (int frame = 0; frame < 150 && nextNeed() == 0; ++frame) {
+    Frame();  // until the controls have hidden
+  }
+  EXPECT_GT(nextNeed(), 0.05) << "a paused episode";
+}
 
 TEST_F(PlaySceneTest, EntryFivePlaysEpisodeEighteenWithItsTitle) {
   ASSERT_TRUE(Shown("SelectList"));
