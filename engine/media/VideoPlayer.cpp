@@ -45,8 +45,18 @@ const MediaInfo kNoInfo{};
 // does not use (bench/soak). Handing the free pages back once per ended playback keeps it at its
 // working size. It takes 1 to 20 ms, so it runs on the thread pool, not in the main thread's
 // frame of the episode change.
+// Under a sanitizer the heap is the sanitizer's, not glibc's: there is nothing to hand back, and
+// glibc's trim walking its own idle arenas beside the sanitizer's allocator crashed a soak run.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TOVIK_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOVIK_SANITIZED_HEAP 1
+#endif
+#endif
+
 void ReturnFreedMemory() {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(TOVIK_SANITIZED_HEAP)
   ThreadPool::Shared().Submit([] { malloc_trim(0); });
 #endif
 }
