@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/media/VideoPlayer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -81,7 +82,23 @@ void RegisterAll() {
       M::MakeProperty<Canvas>("referenceResolution", &Canvas::referenceResolution,
                               &Canvas::SetReferenceResolution),
   });
-  for (const M* list : {&graphic, &image, &rawImage, &text, &selectable, &button, &slider, &rectTransform, &canvas}) {
+  // What a scene sets on a player; what it is playing now (time, frame, state) is no member.
+  const M& videoPlayer = List<VideoPlayer>(nullptr, {
+      M::MakeField("playOnAwake", &VideoPlayer::playOnAwake),
+      M::MakeField("waitForFirstFrame", &VideoPlayer::waitForFirstFrame),
+      M::MakeField("sendFrameReadyEvents", &VideoPlayer::sendFrameReadyEvents),
+      M::MakeField("audioOutputMode", &VideoPlayer::audioOutputMode),
+      M::MakeField("renderMode", &VideoPlayer::renderMode),
+      M::MakeField("targetTexture", &VideoPlayer::targetTexture),
+      M::MakeField("targetMaterialRenderer", &VideoPlayer::targetMaterialRenderer),
+      M::MakeField("targetMaterialProperty", &VideoPlayer::targetMaterialProperty),
+      M::MakeProperty<VideoPlayer>("source", &VideoPlayer::source, &VideoPlayer::SetSource),
+      M::MakeProperty<VideoPlayer>("clip", &VideoPlayer::clip, &VideoPlayer::SetClip),
+      M::MakeProperty<VideoPlayer>("url", &VideoPlayer::url, &VideoPlayer::SetUrl),
+      M::MakeProperty<VideoPlayer>("isLooping", &VideoPlayer::isLooping, &VideoPlayer::SetLooping),
+  });
+  for (const M* list : {&graphic, &image, &rawImage, &text, &selectable, &button, &slider, &rectTransform, &canvas,
+                        &videoPlayer}) {
     M::RegisterList(*list);
   }
 }
