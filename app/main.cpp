@@ -30,6 +30,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UIRenderer.h"
+#include "screens/scenes/LogoScene.h"
 #include "screens/scenes/SceneRegistry.h"
 #include "services/AdsConfigKeys.h"
 #include "services/ServiceConfigKeys.h"
@@ -41,9 +42,6 @@ namespace {
 using app::AppOptions;
 
 constexpr const char* kAppFolder = "tovikmoor";
-// The scene the app opens on, once the screens register it; until then the empty scene below.
-constexpr const char* kFirstScene = "LogoScene_1";
-constexpr const char* kEmptyScene = "EmptyScene";
 const engine::Color kClearColor = engine::Color::Black();  // the letterbox bars
 // The window's icon, the packaged app icon (also in the icon theme as "tovikmoor").
 constexpr const char* kWindowIcon = "icons/tovikmoor-256.png";
@@ -149,16 +147,6 @@ std::unique_ptr<engine::Graphics> MakeGraphics(const AppOptions& options) {
   return engine::Graphics::Create(window);
 }
 
-// The empty scene quits at once unless a script drives the app.
-void RegisterEmptyScene(engine::Runtime& runtime, bool scripted) {
-  runtime.Scenes().Register(kEmptyScene, [&runtime, scripted](engine::Scene&) {
-    engine::Log::Info("the engine started on an empty first scene; there are no screens yet");
-    if (!scripted) {
-      runtime.Quit(0);
-    }
-  });
-}
-
 // Space, the arrows and F press the player's buttons, in every scene.
 void AddDesktopKeys() {
   engine::SceneObject& keys = engine::SceneObject::Create("DesktopKeys");
@@ -206,11 +194,9 @@ int RunEngine(const AppOptions& options, std::optional<app::Script> script) {
   }
   engine::UIRenderer::InstallRenderStep(runtime, *graphics, kClearColor);
   AddDesktopKeys();
-  RegisterEmptyScene(runtime, runner != nullptr);
   UXUI::RegisterScenes(runtime.Scenes());
-  const char* first = runtime.Scenes().IsRegistered(kFirstScene) ? kFirstScene : kEmptyScene;
-  engine::Log::Info(std::string("first scene: ") + first);
-  runtime.Scenes().LoadScene(first);
+  engine::Log::Info(std::string("first scene: ") + UXUI::LogoScene::kFirstScene);
+  runtime.Scenes().LoadScene(UXUI::LogoScene::kFirstScene);
   return runtime.Run();
 }
 

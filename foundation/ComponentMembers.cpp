@@ -5,6 +5,7 @@
 #include <typeindex>
 
 #include "engine/core/TypeName.h"
+#include "foundation/EngineComponentMembers.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ engine::Component& ComponentMembers::FindOrAddOn(engine::SceneObject& object) co
 }
 
 const ComponentMembers* ComponentMembers::Find(const std::type_info& type) {
+  component_members_detail::RegisterEngineComponentLists();
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   auto it = registry.lists.find(type);

@@ -41,6 +41,10 @@
 // reference is copied with the list of its exact type. A type without a list has no members
 // to copy.
 //
+// The engine's own components (engine/ui, engine/core) sit below this header and cannot use
+// the macros; their lists are built from their public accessors in
+// foundation/EngineComponentMembers.cpp and registered before the first Find.
+//
 // Main thread only (the lists themselves are built once and never change).
 
 #include <cstddef>
@@ -112,6 +116,9 @@ class ComponentMembers {
   // Registers T::Members(); UX_MEMBERS calls it. Always true.
   template <class T>
   static bool Register();
+  // Registers a list built outside its type's body (the engine's components); it must live
+  // for the whole run.
+  static void RegisterList(const ComponentMembers& members);
 
   // Builders for the macros.
   template <class C, class F>
@@ -126,7 +133,6 @@ class ComponentMembers {
   static const ComponentMembers* BaseList();
 
  private:
-  static void RegisterList(const ComponentMembers& members);
   template <class F>
   static Field Describe(std::string name, unsigned flags);
 

@@ -21,7 +21,8 @@
 //   - an untyped list is a `std::vector<std::any>`; an element that is none is an empty
 //     std::any or one holding nullptr. ToList<T> turns it into a std::vector<T>.
 //   - the component copies work on the member lists that components declare with UX_MEMBERS
-//     (foundation/ComponentMembers.h, where the form is written down). Their rules:
+//     (foundation/ComponentMembers.h, where the form is written down; the engine's own UI
+//     components have theirs in foundation/EngineComponentMembers.cpp). Their rules:
 //       CopyComponent(original, dest): the component of original's exact type on dest (added
 //         when missing) gets every public instance field of that type and of its listed bases,
 //         of every kind (obsolete ones too), by assignment. Static fields have one value for

@@ -19,6 +19,7 @@
 #include "engine/core/Ref.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Image.h"
+#include "foundation/ComponentMembers.h"
 #include "screens/ContentsOverlay.h"
 #include "screens/UIVideoComponent.h"
 
@@ -52,6 +53,10 @@ class BaseContentsUI : public ContentsOverlay {
   // number starts nothing (logged).
   void OnDLPopupDownload(std::string_view num);
   void OnDLPopupDownload(int32_t num) { OpenPromotedApp(num); }
+
+  UX_MEMBERS(BaseContentsUI, ContentsOverlay, UX_FIELD(TopUI), UX_FIELD(BottomUI), UX_FIELD(TopUI_1), UX_FIELD(TopUI_2),
+             UX_FIELD(TopUI_3), UX_FIELD(BottomUI_1), UX_FIELD(BottomUI_2), UX_FIELD(BottomUI_3), UX_FIELD(ExitBtn),
+             UX_FIELD(spriteBackBtn), UX_FIELD(UINumber), UX_FIELD(uxui));
 
  protected:
   void Awake() override;

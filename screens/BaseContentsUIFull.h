@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include "engine/core/Ref.h"
+#include "foundation/ComponentMembers.h"
 #include "screens/ContentsOverlay.h"
 #include "screens/UIVideoComponentFull.h"
 
@@ -25,6 +26,8 @@ class BaseContentsUIFull : public ContentsOverlay {
 
   // For the scene: hides the base, lock and control panels.
   void setDefaultUI();
+
+  UX_MEMBERS(BaseContentsUIFull, ContentsOverlay, UX_FIELD(uxui));
 
  protected:
   void Awake() override;

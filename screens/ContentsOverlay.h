@@ -40,6 +40,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXManager {
 class VideoPlayerController;
@@ -127,6 +128,16 @@ class ContentsOverlay : public engine::Behaviour {
   bool prevNextCheck() const { return _bPrevNextCheck; }
   // How far the hold on the lock button has got, 0..1.
   float unlockProgress() const { return _holdSeconds / kUnlockHoldSeconds; }
+
+  // Listed: what the builder sets and the lock and display state; a gesture in progress is not.
+  UX_MEMBERS(ContentsOverlay, void, UX_FIELD(_maxContinueDisplayTime), UX_FIELD(_lockButton), UX_FIELD(_lockSprite),
+             UX_FIELD(_componentObject), UX_FIELD(_baseObject), UX_FIELD(_lockObject), UX_FIELD(_blackBG),
+             UX_FIELD(_videoTitleTxt), UX_FIELD(_ADPopup), UX_FIELD(_ADYesno), UX_FIELD(adText), UX_FIELD(DL_Popup),
+             UX_FIELD(DL_Icon_talk), UX_FIELD(SelectListObj), UX_FIELD(_unlockRing), UX_FIELD(_unlockHint),
+             UX_FIELD(_unlockHintText), UX_FIELD(adPopupText), UX_FIELD(adPopupTextEng),
+             UX_FIELD(_lock, ComponentMembers::kNonPublic), UX_FIELD(_displayedTime, ComponentMembers::kNonPublic),
+             UX_FIELD(_openUIComponents, ComponentMembers::kNonPublic),
+             UX_FIELD(_bPrevNextCheck, ComponentMembers::kNonPublic));
 
  protected:
   explicit ContentsOverlay(bool openUIComponents) : _openUIComponents(openUIComponents) {}

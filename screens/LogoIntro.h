@@ -12,6 +12,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Signal.h"
 #include "engine/media/VideoPlayer.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXUI {
 
@@ -30,6 +31,8 @@ class LogoIntro : public engine::Behaviour {
 
   // The scene this one leads to.
   virtual std::string NextScene() const = 0;
+
+  UX_MEMBERS(LogoIntro, void, UX_FIELD(videoplayer), UX_FIELD(videofile), UX_FIELD(isVideoFinished));
 
  protected:
   LogoIntro() = default;

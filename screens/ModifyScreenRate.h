@@ -33,6 +33,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Image.h"
+#include "foundation/ComponentMembers.h"
 #include "screens/EpisodeCatalogue.h"
 
 namespace UXUI {
@@ -78,6 +79,11 @@ class ModifyScreenRate : public engine::Behaviour {
   int32_t curListNumber = -1;   // list number of the entry tapped last
   engine::Ref<BaseContentsUI> uxBase;
   engine::Ref<BaseContentsUIFull> uxBaseFull;
+
+  UX_MEMBERS(ModifyScreenRate, void, UX_FIELD(logo), UX_FIELD(red), UX_FIELD(yellow), UX_FIELD(img_red),
+             UX_FIELD(img_yellow), UX_FIELD(char_Sprite), UX_FIELD(objList), UX_FIELD(objContent),
+             UX_FIELD(smallScroll), UX_FIELD(aniFrame), UX_FIELD(conPosX), UX_FIELD(barPosX),
+             UX_FIELD(curListNumber), UX_FIELD(uxBase), UX_FIELD(uxBaseFull));
 
  protected:
   void Awake() override;

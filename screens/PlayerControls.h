@@ -27,6 +27,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXUI {
 
@@ -52,6 +53,8 @@ class PlayerControls : public engine::Behaviour {
   std::optional<std::string> Perform(Action action);
   // Bound to the paused sign.
   void OnPausedSign();
+
+  UX_MEMBERS(PlayerControls, void, UX_FIELD(windowed), UX_FIELD(full), UX_FIELD(pausedSign));
 
  protected:
   void Update() override;

@@ -28,6 +28,7 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "foundation/ComponentMembers.h"
 #include "video/VideoPlayerManager.h"
 
 namespace UXUI {
@@ -102,6 +103,12 @@ class PlayerVideoComponent : public engine::Behaviour, public UXManager::VideoPl
   void VideoPlayerPause(bool pause) override { _playing = !pause; }
   void VideoPlayerStop() override { _playing = false; }
   void VideoPlayerError(const std::string&) override {}
+
+  UX_MEMBERS(PlayerVideoComponent, void, UX_FIELD(_componentObject), UX_FIELD(_componentObjectFull),
+             UX_FIELD(_baseContentObject), UX_FIELD(_baseContentObjectFull), UX_FIELD(_smallButtonObject),
+             UX_FIELD(_timeText), UX_FIELD(_totalTimeText), UX_FIELD(_playObject), UX_FIELD(_pauseObject),
+             UX_FIELD(_TvMonitorTop), UX_FIELD(_TvMonitorBottom), UX_FIELD(_rawImage), UX_FIELD(_blackBG),
+             UX_FIELD(_playing, ComponentMembers::kNonPublic));
 
  protected:
   explicit PlayerVideoComponent(bool playing) : _playing(playing) {}

@@ -6,6 +6,7 @@
 //
 // Set by the scene builder: the fields of PlayerVideoComponent. Main thread only.
 
+#include "foundation/ComponentMembers.h"
 #include "screens/PlayerVideoComponent.h"
 
 namespace UXUI {
@@ -18,6 +19,8 @@ class UIVideoComponent : public PlayerVideoComponent {
   void onGooglePlayURL();
   // For a start button of the scene: onPlay(true).
   void OnFirstStartBtn() { onPlay(true); }
+
+  UX_MEMBERS(UIVideoComponent, PlayerVideoComponent);
 
  protected:
   void ReturnedToWindowed() override;

@@ -5,6 +5,7 @@
 //
 // Set by the scene builder: the fields of PlayerVideoComponent. Main thread only.
 
+#include "foundation/ComponentMembers.h"
 #include "screens/PlayerVideoComponent.h"
 
 namespace UXUI {
@@ -12,6 +13,7 @@ namespace UXUI {
 class UIVideoComponentFull : public PlayerVideoComponent {
  public:
   UIVideoComponentFull() : PlayerVideoComponent(true) {}
+  UX_MEMBERS(UIVideoComponentFull, PlayerVideoComponent);
 };
 
 }  // namespace UXUI

@@ -16,6 +16,7 @@
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
+#include "foundation/ComponentMembers.h"
 #include "video/VideoPlayerManager.h"
 
 namespace UXUI {
@@ -42,6 +43,8 @@ class UIVideoPlayerScroll : public engine::Behaviour,
   void TrySkip(const engine::PointerEventData& eventData);
   // Seeks to `pct` of the episode (the manager clamps it to 0..1).
   void SkipToPercent(float pct);
+
+  UX_MEMBERS(UIVideoPlayerScroll, void, UX_FIELD(_image));
 
  protected:
   void Awake() override;

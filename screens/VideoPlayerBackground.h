@@ -23,6 +23,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/Text.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXUI {
 
@@ -53,6 +54,11 @@ class VideoPlayerBackground : public engine::Behaviour, public engine::IPointerD
   void ExitNoBtn();
 
   void OnPointerDown(engine::PointerEventData& eventData) override;
+
+  UX_MEMBERS(VideoPlayerBackground, void, UX_FIELD(ExistToast), UX_FIELD(_ToastText), UX_FIELD(_androidid),
+             UX_FIELD(_udid), UX_FIELD(_bFull, ComponentMembers::kNonPublic),
+             UX_FIELD(_bADPopup, ComponentMembers::kNonPublic),
+             UX_FIELD(_bExitToastPopup, ComponentMembers::kNonPublic));
 
  protected:
   void Awake() override;

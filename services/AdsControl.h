@@ -39,6 +39,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "foundation/ComponentMembers.h"
 #include "services/KidsUrlApi.h"
 
 namespace UXUI {
@@ -108,6 +109,11 @@ class AdsControl : public engine::Behaviour {
 
   // Any thread. The interstitial created last, if any (read under its guard).
   std::optional<engine::InterstitialAd> CurrentInterstitial() const;
+
+  // The banner is this controller's own ad view, not state to copy.
+  UX_MEMBERS(AdsControl, void, UX_FIELD(localCode), UX_FIELD(sl), UX_FIELD(checkUrlDownload), UX_FIELD(featuredURL),
+             UX_FIELD(isSave), UX_FIELD(selectListNumber), UX_FIELD(bCurScreen), UX_FIELD(bSelectListPopup),
+             UX_FIELD(AppID), UX_FIELD(AdmobID_Android), UX_FIELD(BannerID_Android));
 
  protected:
   void Awake() override;

@@ -9,6 +9,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/RawImage.h"
+#include "foundation/ComponentMembers.h"
 #include "video/SRAWContentsType.h"
 #include "video/VideoPlayerManager.h"
 
@@ -34,6 +35,9 @@ class SRAWContainer : public engine::Behaviour, public VideoPlayerManager::Obser
   engine::Ref<engine::RawImage> _rawImage;           // where the contents are shown
   engine::Ref<engine::SceneObject> _videoComponent;  // on when a video starts, off at destruction
   engine::Ref<engine::SceneObject> _extraComponent;  // on when a video starts
+
+  UX_MEMBERS(SRAWContainer, void, UX_FIELD(_rawImage), UX_FIELD(_videoComponent), UX_FIELD(_extraComponent),
+             UX_PROPERTY(contentsType, &SRAWContainer::contentsType, &SRAWContainer::SetContentsType));
 
  protected:
   void Awake() override;

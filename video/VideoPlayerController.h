@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
+#include "foundation/ComponentMembers.h"
 
 namespace engine {
 class VideoClip;
@@ -46,6 +47,8 @@ class VideoPlayerController : public engine::Behaviour {
   // Set by the scene builder or by the last play.
   std::string _videoFilePath;
   std::shared_ptr<engine::VideoClip> _videoClip;
+
+  UX_MEMBERS(VideoPlayerController, void, UX_FIELD(_curVideoNumber), UX_FIELD(_videoFilePath), UX_FIELD(_videoClip));
 
  private:
   // The caller's callbacks of the last play; shared with the forwarders, which may outlive the

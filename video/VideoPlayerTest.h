@@ -6,6 +6,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "foundation/ComponentMembers.h"
 #include "video/VideoPlayerController.h"
 
 namespace UXUI {
@@ -18,6 +19,8 @@ class VideoPlayerTest : public engine::Behaviour {
 
   // The controller made at start; empty before that (and once its scene is gone).
   static inline engine::Ref<UXManager::VideoPlayerController> controller;
+
+  UX_MEMBERS(VideoPlayerTest, void, UX_FIELD(controller));
 
  protected:
   void Start() override;

@@ -16,6 +16,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/RectTransform.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXUI {
 
@@ -29,6 +30,8 @@ class CoverScreenCanvas : public engine::Behaviour {
   static engine::Vector2 CurrentReference();
 
   engine::Ref<engine::RectTransform> cover;
+
+  UX_MEMBERS(CoverScreenCanvas, void, UX_FIELD(cover));
 
  protected:
   void Awake() override;

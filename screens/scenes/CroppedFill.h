@@ -6,10 +6,14 @@
 // only.
 
 #include "engine/core/Behaviour.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXUI {
 
 class CroppedFill : public engine::Behaviour {
+ public:
+  UX_MEMBERS(CroppedFill, void);
+
  protected:
   void Update() override;
   double NextUpdateIn() const override { return kNoFrameNeeded; }  // follows its layout

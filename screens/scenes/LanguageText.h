@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXUI {
 
@@ -15,6 +16,8 @@ class LanguageText : public engine::Behaviour {
  public:
   std::string english;
   std::string korean;
+
+  UX_MEMBERS(LanguageText, void, UX_FIELD(english), UX_FIELD(korean));
 
  protected:
   void Awake() override;

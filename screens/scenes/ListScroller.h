@@ -23,6 +23,7 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/RectTransform.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXUI {
 
@@ -62,6 +63,8 @@ class ListScroller : public engine::Behaviour,
   float UnitsPerPixel() const;
   // The glide's speed now, canvas units per second (0 when still).
   float velocity() const { return _velocity; }
+
+  UX_MEMBERS(ListScroller, void, UX_FIELD(content));
 
  protected:
   void Update() override;

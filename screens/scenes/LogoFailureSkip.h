@@ -12,6 +12,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Signal.h"
 #include "engine/media/VideoPlayer.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXUI {
 
@@ -22,6 +23,8 @@ class LogoFailureSkip : public engine::Behaviour {
 
   // Whether the logo was given up (a missing clip or a playback error).
   bool skipping() const { return _skip; }
+
+  UX_MEMBERS(LogoFailureSkip, void, UX_FIELD(player), UX_FIELD(nextScene));
 
  protected:
   void Awake() override;

@@ -8,6 +8,7 @@
 #include "engine/core/Ref.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/ui/RawImage.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXUI {
 
@@ -15,6 +16,8 @@ class RawImageVideoOutput : public engine::Behaviour {
  public:
   engine::Ref<engine::VideoPlayer> player;
   engine::Ref<engine::RawImage> rawImage;
+
+  UX_MEMBERS(RawImageVideoOutput, void, UX_FIELD(player), UX_FIELD(rawImage));
 
  protected:
   void Update() override;

@@ -10,12 +10,15 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/RectTransform.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXUI {
 
 class ScrollTrackFit : public engine::Behaviour {
  public:
   engine::Ref<engine::RectTransform> track;
+
+  UX_MEMBERS(ScrollTrackFit, void, UX_FIELD(track));
 
  protected:
   void Awake() override { Fit(); }

@@ -8,6 +8,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "foundation/ComponentMembers.h"
 
 namespace UXUI {
 
@@ -18,6 +19,8 @@ class SeekBarDock : public engine::Behaviour {
   engine::Ref<engine::SceneObject> bar;
   engine::Ref<engine::SceneObject> windowedSlot;
   engine::Ref<engine::SceneObject> fullSlot;
+
+  UX_MEMBERS(SeekBarDock, void, UX_FIELD(bar), UX_FIELD(windowedSlot), UX_FIELD(fullSlot));
 
  protected:
   void Update() override;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real app, headless: the window and clock options, automation scripts on the empty first
+# The real app, headless: the window and clock options, automation scripts on the first logo
 # scene (exit codes, log lines, a screenshot of the asked size), and an installed tree that
 # finds its resources and carries the desktop entry and its icon.
 # Usage: app_automation.sh PATH_TO_TOVIKMOOR BUILD_DIR

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/Runtime.h"
+#include "engine/media/VideoPlayer.h"
 #include "engine/render/MeshRenderer.h"
 #include "foundation/UXFunction.h"
 
@@ -184,4 +185,29 @@ TEST_F(ComponentCopyTest, ATypeWithoutAMemberListIsAddedButHasNothingToCopy) {
   EXPECT_NE(copied, nullptr);
   EXPECT_EQ(to.GetComponent<MeshRenderer>(), copied);
   EXPECT_EQ(UXFunction::GetCopyOf(*copied, renderer), copied);
+}
+
+// The engine's video player, which the logo scenes carry: its public settings go by
+// CopyComponent, its source and looping (set through its setters) by AddComponent.
+TEST_F(ComponentCopyTest, AVideoPlayersSettingsAndSourceCopyByTheirOwnRules) {
+  auto& player = from.AddComponent<VideoPlayer>();
+  player.playOnAwake = false;
+  player.renderMode = VideoRenderMode::MaterialOverride;
+  player.targetMaterialProperty = "_DetailTex";
+  player.SetUrl("file:///clips/logo_1.mp4");
+  player.SetLooping(true);
+
+  VideoPlayer* copied = UXFunction::CopyComponent(player, to);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_FALSE(copied->playOnAwake);
+  EXPECT_EQ(copied->renderMode, VideoRenderMode::MaterialOverride);
+  EXPECT_EQ(copied->targetMaterialProperty, "_DetailTex");
+  EXPECT_EQ(copied->url(), "") << "a property is not a field";
+
+  VideoPlayer* added = UXFunction::AddComponent(other, player);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->url(), "file:///clips/logo_1.mp4");
+  EXPECT_EQ(added->source(), player.source());
+  EXPECT_TRUE(added->isLooping());
+  EXPECT_FALSE(added->isPlaying());
 }
