@@ -112,6 +112,12 @@ void ParentGate::OnGateKey(std::string_view digit) {
   }
 }
 
+void ParentGate::OnPointerClick(engine::PointerEventData&) {
+  if (IsOpen()) {
+    WrongTry();
+  }
+}
+
 void ParentGate::WrongTry() {
   ++_wrongTries;
   _entered = 0;

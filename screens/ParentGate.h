@@ -4,8 +4,9 @@
 // the numbers seven, two, five", the three numbers written in words, over a keypad of the ten
 // digits in shuffled places. The numbers are three different digits drawn afresh, and the keys
 // shuffled again, at every Ask. The right three taps in order close the gate and run what it
-// guards; every wrong tap is a wrong try (the entry starts over, a hint says so), and the third
-// wrong try closes the gate with nothing opened. The close button closes it the same way.
+// guards; every wrong tap is a wrong try (the entry starts over, a hint says so), and so is a tap
+// on the gate that misses every key (a child's random taps mostly do); the third wrong try closes
+// the gate with nothing opened. The close button closes it the same way.
 //
 // It also shows the short message "Couldn't open the page" for kNoticeSeconds when a page could
 // not be opened (LeaveApp::OpenURL).
@@ -29,12 +30,13 @@
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventHandlers.h"
 #include "engine/ui/Text.h"
 #include "services/LeaveApp.h"
 
 namespace UXUI {
 
-class ParentGate : public engine::Behaviour, public LeaveApp::Gate {
+class ParentGate : public engine::Behaviour, public LeaveApp::Gate, public engine::IPointerClickHandler {
  public:
   static constexpr int kAskedDigits = 3;
   static constexpr int kTries = 3;
@@ -60,6 +62,9 @@ class ParentGate : public engine::Behaviour, public LeaveApp::Gate {
   // Handlers bound to the gate's buttons.
   void OnGateKey(std::string_view digit);  // "0" .. "9"
   void OnGateClose();
+  // A tap on the gate's panel or its dimmed surround, off the keys and the close button (they
+  // take their own taps; this object is the gate's root, so such taps bubble up to it).
+  void OnPointerClick(engine::PointerEventData& eventData) override;
 
   // Closes an open gate; what it guarded is dropped.
   void Close();

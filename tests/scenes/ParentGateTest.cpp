@@ -39,12 +39,10 @@ class ParentGateTest : public SceneTest {
   }
 
   ParentGate& Gate() { return *engine::FindObjectOfType<ParentGate>(); }
-  // Starts list entry `number` with a press on its card (the wheel brings the last ones into
-  // view first) and waits until it plays.
+  // Starts list entry `number` with a press on its card and waits until it plays.
   void Start(int number) {
-    if (number > 8) {
-      Frame({{engine::PointerEvent::Kind::Scroll, {960, 540}, {0, -30}}});
-    }
+    // The wheel brings the row to its end for the last cards, to its start for the others.
+    Frame({{engine::PointerEvent::Kind::Scroll, {960, 540}, {0, number > 8 ? -30.0f : 30.0f}}});
     Click("ModifyScreenRate.OnListClick", std::to_string(number));
     ASSERT_TRUE(WaitUntilPlaying());
   }
@@ -166,7 +164,7 @@ TEST_F(ParentGateTest, TheQuestionSaysTheNumbersInWordsOverAFreshlyShuffledKeypa
   EXPECT_EQ(ParentGate::Question({0, 1, 9}, true), "계속하려면 숫자 영, 일, 구 순서대로 누르세요");
 }
 
-TEST_F(ParentGateTest, ThreeWrongTriesCloseTheGateAndTwoStillLeaveTheRightAnswer) {
+TEST_F(ParentGateTest, ThreeWrongTriesOrMissedKeysCloseTheGateAndTwoStillLeaveTheRightAnswer) {
   Start(3);
   Click("UIVideoComponent.onChannelURL");
   for (int wrong = 0; wrong < 3; ++wrong) {
@@ -179,13 +177,23 @@ TEST_F(ParentGateTest, ThreeWrongTriesCloseTheGateAndTwoStillLeaveTheRightAnswer
   EXPECT_TRUE(log.Contains("ParentGate closed"));
   EXPECT_TRUE(opener.urls().empty());
 
+  // A tap that misses every key (on the panel, on the dimmed surround) is a wrong try as well.
+  const engine::Vector2 onPanel{960, 630}, onDim{80, 540};
+  ControlsUp();
+  Click("UIVideoComponent.onChannelURL");
+  for (engine::Vector2 miss : {onPanel, onDim, onPanel}) {
+    ASSERT_TRUE(Gate().IsOpen());
+    Frame({Down(miss), Up(miss)});
+  }
+  EXPECT_FALSE(Gate().IsOpen());
+
   ControlsUp();
   Click("UIVideoComponent.onChannelURL");
   Click("ParentGate.OnGateKey", std::to_string(WrongDigit(0)));
-  Click("ParentGate.OnGateKey", std::to_string(WrongDigit(0)));
+  Frame({Down(onDim), Up(onDim)});
   EXPECT_FALSE(TextOf("GateHint").empty()) << "a wrong try is told";
   AnswerParentGate();
-  EXPECT_EQ(opener.urls().size(), 1u);
+  EXPECT_EQ(opener.urls().size(), 1u) << "two wrong tries leave the right answer";
 }
 
 TEST_F(ParentGateTest, WithTheGateSwitchedOffAPageOpensAtOnce) {
@@ -227,23 +235,43 @@ TEST_F(ParentGateTest, TheDownloadPopupClosesWhenTheListIsShownAndAtTheEndOfAnEp
   EXPECT_TRUE(opener.urls().empty());
 }
 
-// A child at the mouse: random taps all over the list, the player and the popups (with the
-// download popup and the offer opened along the way) never open a page or launch an app.
+// A child at the mouse: seeded random taps over the list and the popups (the band between the
+// player's top and bottom bars, where the list's cards, the popups and the gate lie), in ten
+// rounds that each start the long episode and open the gate, the download popup or the offer
+// first, never open a page or launch an app. A tap that misses the keys is a wrong try, so
+// random taps close an open gate long before they could answer it.
 TEST_F(ParentGateTest, RandomTapsOpenNothingWithoutTheGatesAnswer) {
   apps.Install("com.Tovikmooreng.du03");
   std::mt19937 random(20261225);
-  std::uniform_real_distribution<float> x(0, 1920), y(0, 1080);
-  int gates = 0;
-  for (int tap = 0; tap < 400; ++tap) {
-    if (tap % 50 == 10 && !Shown("SelectList") && Shown("DownloadButton")) {
-      Click("BaseContentsUI.OnDLPopupIcon");
+  std::uniform_real_distribution<float> x(0, 1920), y(260, 920);  // pixels, from the bottom
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    if (!Shown("SelectList")) {
+      BackKey();
     }
-    engine::Vector2 at{x(random), y(random)};
-    Frame({Down(at), Up(at)});
-    Frame();
-    gates += Gate().IsOpen() ? 1 : 0;
+    if (Shown("OfferPopup")) {
+      continue;  // the offer holds the back key; the taps go on over it
+    }
+    Start(round % 3 == 2 ? 13 : 3);
+    if (round % 3 == 0) {
+      Click("UIVideoComponent.onChannelURL");
+    } else if (round % 3 == 1) {
+      Click("BaseContentsUI.OnDLPopupIcon");
+    } else {
+      Click("BaseContentsUI.OnNextButton");  // the offer of the missing sibling app
+    }
+    for (int tap = 0; tap < 40; ++tap) {
+      engine::Vector2 at{x(random), y(random)};
+      Frame({Down(at), Up(at)});
+      Frame();
+    }
   }
-  EXPECT_GT(gates, 0) << "the taps did reach the gate";
+  std::vector<std::string> lines = log.Texts();
+  auto asks = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("ParentGate asks ");
+  });
+  EXPECT_GE(asks, 4) << "the taps met the gate";
+  EXPECT_EQ(log.Count(engine::LogLevel::Info, "ParentGate passed"), 0u);
   EXPECT_TRUE(opener.urls().empty());
   EXPECT_TRUE(apps.launched().empty());
 }
