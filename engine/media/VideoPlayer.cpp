@@ -280,13 +280,20 @@ std::function<void(SessionEvent)> VideoPlayer::SessionSink() {
   std::weak_ptr<Link> link = _link;
   uint64_t id = _playback->id;
   return [events, link, id](SessionEvent event) {
-    events->Post([link, id, event = std::move(event)] {
-      auto alive = link.lock();
-      if (alive && alive->player->IsCurrent(id)) {
-        alive->player->OnSessionEvent(event);
-      }
-    });
+    PostTo(*events, link, id, [event = std::move(event)](VideoPlayer& player) { player.OnSessionEvent(event); });
   };
+}
+
+// Any thread. Runs `action` on the player in step 2 of a later frame, unless the player is gone
+// or runs another playback by then.
+void VideoPlayer::PostTo(EventQueue& events, const std::weak_ptr<Link>& link, uint64_t playback,
+                         std::function<void(VideoPlayer&)> action) {
+  events.Post([link, playback, action = std::move(action)] {
+    auto alive = link.lock();
+    if (alive && alive->player->IsCurrent(playback)) {
+      action(*alive->player);
+    }
+  });
 }
 
 void VideoPlayer::Play() {
@@ -367,14 +374,8 @@ void VideoPlayer::Fail(const std::string& message, bool post) {
 // Sends `event` in step 2 of a later frame, unless this player is gone or its playback has
 // changed by then.
 void VideoPlayer::Post(PendingEvent event) {
-  std::weak_ptr<Link> link = _link;
-  uint64_t id = _playback->id;
-  Runtime::Current().Events().Post([link, id, event = std::move(event)] {
-    auto alive = link.lock();
-    if (alive && alive->player->IsCurrent(id)) {
-      alive->player->Send(event);
-    }
-  });
+  PostTo(Runtime::Current().Events(), _link, _playback->id,
+         [event = std::move(event)](VideoPlayer& player) { player.Send(event); });
 }
 
 // ---- events of the worker threads ----

@@ -62,6 +62,7 @@
 
 namespace engine {
 
+class EventQueue;
 class VideoClip;
 class Texture;
 class VideoTexture;
@@ -213,6 +214,8 @@ class VideoPlayer : public Behaviour {
   static void AdjustSilentPreparations(int change);
   bool Apply(Event event);
   bool IsCurrent(uint64_t playback) const;
+  static void PostTo(EventQueue& events, const std::weak_ptr<Link>& link, uint64_t playback,
+                     std::function<void(VideoPlayer&)> action);
   const MediaInfo& Info() const;
   bool HasSource() const;
   void EndPlayback();
