@@ -77,6 +77,52 @@ struct VideoPlayer::Link {
   VideoPlayer* player;
 };
 
+namespace {
+
+// A seek whose target is not shown yet.
+struct PendingSeek {
+  int64_t frame = 0;
+  bool notify = false;  // asked for by SetFrame (a loop restart sends nothing)
+  bool play = false;    // playing resumes at the target (Play and Pause change it meanwhile)
+};
+
+}  // namespace
+
+struct VideoPlayer::Playback {
+  uint64_t id = 0;  // events posted for this playback reach only it
+  std::string display;  // the source, for messages
+  bool silent = false;  // started without a sound output: the engine's clock paces it
+  std::unique_ptr<PlaybackSession> session;  // null once it failed in the demux thread
+  std::optional<MediaInfo> info;  // what probing told
+  bool audioClock = false;        // the sound paces the video
+  std::optional<double> playRequestedAt;  // Time::time() of a Play() before preparation ended
+  bool endOfStream = false;  // the decoder has no frame after the queued ones
+  bool convertWarned = false;
+  // The serial names the current stretch of playback; a seek starts a new one and frames of
+  // older ones are dropped.
+  int serial = 0;
+  std::optional<PendingSeek> seek;  // set exactly while Seeking
+  bool holdSeekPicture = false;     // a seek target presented outside Update waits to be drawn
+  double position = 0;        // seconds of the clock now
+  double lastEngineTime = 0;  // Time::time() at the last clock advance
+  int64_t frame = -1;         // index of the frame on the texture
+  double frameTime = 0;       // seconds of the frame on the texture
+  std::vector<PendingEvent> pending;
+};
+
+namespace {
+
+const char* PhaseName(VideoPlayer::Phase phase) {
+  static constexpr const char* kNames[] = {"idle", "preparing", "paused", "playing", "seeking", "ended", "failed"};
+  return kNames[static_cast<int>(phase)];
+}
+
+// In the order of VideoPlayer::Event.
+constexpr const char* kEventNames[] = {"prepare", "prepared", "fail", "play", "pause", "seek",
+                                       "seek done (playing)", "seek done (paused)", "end", "stop"};
+
+}  // namespace
+
 VideoPlayer::VideoPlayer() : _link(std::make_shared<Link>(Link{this})), _converter(std::make_unique<FrameConverter>()) {}
 
 VideoPlayer::VideoPlayer(const VideoPlayer& other)
@@ -98,8 +144,73 @@ VideoPlayer::VideoPlayer(const VideoPlayer& other)
 }
 
 VideoPlayer::~VideoPlayer() {
-  _session.reset();
-  SetState(State::Idle);
+  Apply(Event::Stop);
+  _playback.reset();
+}
+
+// ---- the phase ----
+
+// Every transition of the player. Anything not listed is impossible: Apply refuses it.
+std::optional<VideoPlayer::Phase> VideoPlayer::Next(Phase from, Event event) {
+  if (event == Event::Stop) {
+    return Phase::Idle;  // from anywhere
+  }
+  switch (from) {
+    case Phase::Idle:
+      if (event == Event::Prepare) return Phase::Preparing;
+      if (event == Event::Fail) return Phase::Failed;  // the source cannot be opened at all
+      break;
+    case Phase::Preparing:
+      if (event == Event::Prepared) return Phase::Paused;
+      if (event == Event::Fail) return Phase::Failed;
+      break;
+    case Phase::Paused:
+      if (event == Event::Play) return Phase::Playing;
+      if (event == Event::Seek) return Phase::Seeking;
+      break;
+    case Phase::Playing:
+      if (event == Event::Pause) return Phase::Paused;
+      if (event == Event::Seek) return Phase::Seeking;
+      if (event == Event::End) return Phase::Ended;
+      break;
+    case Phase::Seeking:
+      if (event == Event::Play || event == Event::Pause || event == Event::Seek) return Phase::Seeking;
+      if (event == Event::SeekDonePlaying) return Phase::Playing;
+      if (event == Event::SeekDonePaused) return Phase::Paused;
+      break;
+    case Phase::Ended:
+      if (event == Event::Seek) return Phase::Seeking;
+      break;
+    case Phase::Failed:
+      break;
+  }
+  return std::nullopt;
+}
+
+// Moves the phase on `event`; false (and a log line) when the phase does not allow it. Keeps
+// the count of silent preparations, which the lockstep clock holds on.
+bool VideoPlayer::Apply(Event event) {
+  std::optional<Phase> next = Next(_phase, event);
+  if (!next) {
+    Log::Warning(std::string("VideoPlayer: no transition from ") + PhaseName(_phase) + " on " +
+                 kEventNames[static_cast<int>(event)]);
+    return false;
+  }
+  bool wasCounted = _phase == Phase::Preparing && _playback && _playback->silent;
+  _phase = *next;
+  bool counted = _phase == Phase::Preparing && _playback && _playback->silent;
+  AdjustSilentPreparations(static_cast<int>(counted) - static_cast<int>(wasCounted));
+  return true;
+}
+
+bool VideoPlayer::IsCurrent(uint64_t playback) const { return _playback && _playback->id == playback; }
+
+bool VideoPlayer::isPrepared() const {
+  return _phase == Phase::Paused || _phase == Phase::Playing || _phase == Phase::Seeking || _phase == Phase::Ended;
+}
+
+bool VideoPlayer::isPlaying() const {
+  return _phase == Phase::Playing || (_phase == Phase::Seeking && _playback->seek->play);
 }
 
 // ---- source ----
@@ -130,8 +241,8 @@ void VideoPlayer::SetUrl(std::string url) {
 bool VideoPlayer::HasSource() const { return _source == VideoSource::VideoClip ? _clip != nullptr : !_url.empty(); }
 
 const MediaInfo& VideoPlayer::Info() const {
-  if (_hasInfo) {
-    return _info;
+  if (_playback && _playback->info) {
+    return *_playback->info;
   }
   return _source == VideoSource::VideoClip && _clip ? _clip->info() : kNoInfo;
 }
@@ -142,21 +253,24 @@ void VideoPlayer::Prepare() {
   EndPlayback();
   _presentedFrames = 0;
   _droppedFrames = 0;
+  _playback = std::make_unique<Playback>();
+  Playback& playback = *_playback;
+  playback.id = ++_playbacks;
   Result<MediaLocation> location = LocationOf(_source, _clip.get(), _url);
   if (!location) {
     Fail(location.error(), true);
     return;
   }
-  _display = location.value().display;
+  playback.display = location.value().display;
   // The device is opened here, on the main thread, the first time (SDL starts its subsystems
   // from the main thread).
   bool withSound = audioOutputMode == VideoAudioOutputMode::Direct && !paceByEngineClock();
   AudioOutput* output = withSound ? AudioOutput::Shared() : nullptr;
   PlaybackSession::Options options{location.value(), output};
-  _session = std::make_unique<PlaybackSession>(std::move(options), SessionSink());
-  _silent = !withSound;
-  SetState(State::Preparing);
-  _session->Start();
+  playback.session = std::make_unique<PlaybackSession>(std::move(options), SessionSink());
+  playback.silent = !withSound;
+  Apply(Event::Prepare);
+  playback.session->Start();
 }
 
 // What the worker threads call: it posts each event to the main thread, where it reaches this
@@ -164,151 +278,158 @@ void VideoPlayer::Prepare() {
 std::function<void(SessionEvent)> VideoPlayer::SessionSink() {
   EventQueue* events = &Runtime::Current().Events();
   std::weak_ptr<Link> link = _link;
-  uint64_t generation = _generation;
-  return [events, link, generation](SessionEvent event) {
-    events->Post([link, generation, event = std::move(event)] {
-      auto alive = link.lock();
-      if (alive && alive->player->_generation == generation) {
-        alive->player->OnSessionEvent(event);
-      }
-    });
+  uint64_t id = _playback->id;
+  return [events, link, id](SessionEvent event) {
+    PostTo(*events, link, id, [event = std::move(event)](VideoPlayer& player) { player.OnSessionEvent(event); });
   };
 }
 
+// Any thread. Runs `action` on the player in step 2 of a later frame, unless the player is gone
+// or runs another playback by then.
+void VideoPlayer::PostTo(EventQueue& events, const std::weak_ptr<Link>& link, uint64_t playback,
+                         std::function<void(VideoPlayer&)> action) {
+  events.Post([link, playback, action = std::move(action)] {
+    auto alive = link.lock();
+    if (alive && alive->player->IsCurrent(playback)) {
+      action(*alive->player);
+    }
+  });
+}
+
 void VideoPlayer::Play() {
-  if (_state == State::Idle || _state == State::Failed) {
+  if (_phase == Phase::Idle || _phase == Phase::Failed) {
     Prepare();
   }
-  if (_state == State::Preparing) {
-    if (!_playRequested) {
-      _playRequested = true;
-      _playRequestedAt = Time::time();
+  if (_phase == Phase::Preparing) {
+    if (!_playback->playRequestedAt) {
+      _playback->playRequestedAt = Time::time();
     }
     return;
   }
-  if (_state != State::Prepared || _playing) {
+  if (!isPrepared() || isPlaying()) {
     return;
   }
-  if (_ended) {
+  if (_phase == Phase::Ended) {
     Seek(0, false);
   }
   StartPlaying();
-  Post([this] { started.Emit(*this); });
+  Post(PendingEvent(PendingEvent::Kind::Started));
 }
 
 void VideoPlayer::Pause() {
-  _playRequested = false;
-  if (_playing) {
-    _playing = false;
-    _session->SetPlaying(false);
+  if (!_playback) {
+    return;
   }
+  _playback->playRequestedAt.reset();
+  if (!isPlaying()) {
+    return;
+  }
+  Apply(Event::Pause);
+  if (_playback->seek) {
+    _playback->seek->play = false;
+  }
+  _playback->session->SetPlaying(false);
 }
 
 void VideoPlayer::Stop() { EndPlayback(); }
 
+// Paused (or seeking) to playing, from the clock's present.
 void VideoPlayer::StartPlaying() {
-  _playing = true;
-  _playRequested = false;
-  _ended = false;
-  _lastEngineTime = Time::time();
-  _session->SetPlaying(true);
+  Playback& playback = *_playback;
+  if (!Apply(Event::Play)) {
+    return;
+  }
+  if (playback.seek) {
+    playback.seek->play = true;
+  }
+  playback.playRequestedAt.reset();
+  playback.lastEngineTime = Time::time();
+  playback.session->SetPlaying(true);
 }
 
-// Ends the threads of the current playback (if any) and forgets its state; events of it that
-// are still queued are dropped by the generation check.
+// Ends the threads of the current playback (if any) and drops all of it; events of it that are
+// still queued find another playback (or none) and are dropped.
 void VideoPlayer::EndPlayback() {
-  if (_session) {
-    _session.reset();
+  Apply(Event::Stop);
+  if (_playback && _playback->session) {
+    _playback->session.reset();
     ReturnFreedMemory();
   }
-  ++_generation;
-  SetState(State::Idle);
-  _hasInfo = false;
-  _audioClock = false;
-  _playing = false;
-  _playRequested = false;
-  _ended = false;
-  _endOfStream = false;
-  _convertWarned = false;
-  _serial = 0;
-  _seekPending = false;
-  _holdSeekPicture = false;
-  _position = 0;
-  _frame = -1;
-  _frameTime = 0;
-  _pending.clear();
+  _playback.reset();
 }
 
-// Reports a failure of the current playback: posted when it happened inside a call of this
-// class, sent at once from an event.
+// Reports a failure of the preparation: posted when it happened inside a call of this class,
+// else sent with the other events found now.
 void VideoPlayer::Fail(const std::string& message, bool post) {
-  SetState(State::Failed);
-  _playing = false;
-  _playRequested = false;
+  Apply(Event::Fail);
+  _playback->playRequestedAt.reset();
+  PendingEvent error(PendingEvent::Kind::Error, 0, message);
   if (post) {
-    Post([this, message] { errorReceived.Emit(*this, message); });
+    Post(std::move(error));
   } else {
-    errorReceived.Emit(*this, message);
+    _playback->pending.push_back(std::move(error));
   }
 }
 
-// Runs `action` in step 2 of a later frame, unless this player is gone or its playback has
+// Sends `event` in step 2 of a later frame, unless this player is gone or its playback has
 // changed by then.
-void VideoPlayer::Post(std::function<void()> action) {
-  std::weak_ptr<Link> link = _link;
-  uint64_t generation = _generation;
-  Runtime::Current().Events().Post([link, generation, action = std::move(action)] {
-    auto alive = link.lock();
-    if (alive && alive->player->_generation == generation) {
-      action();
-    }
-  });
+void VideoPlayer::Post(PendingEvent event) {
+  PostTo(Runtime::Current().Events(), _link, _playback->id,
+         [event = std::move(event)](VideoPlayer& player) { player.Send(event); });
 }
 
 // ---- events of the worker threads ----
 
 void VideoPlayer::OnSessionEvent(const SessionEvent& event) {
+  Playback& playback = *_playback;
   switch (event.kind) {
     case SessionEvent::Kind::Opened:
-      _info = event.info;
-      _hasInfo = true;
-      _audioClock = event.audioClock;
+      playback.info = event.info;
+      playback.audioClock = event.audioClock;
       return;
     case SessionEvent::Kind::FramesReady:
-      if (!_session) {
+      if (!playback.session) {
         return;
       }
-      if (_state == State::Preparing) {
+      if (_phase == Phase::Preparing) {
         TryCompletePrepare();
-      } else if (_state == State::Prepared && _seekPending) {
+      } else if (_phase == Phase::Seeking) {
         TryCompleteSeek(false);
         // The target is on the texture but not drawn yet: the next Update must not replace it
         // with a later frame that the clock (the sound, running since the seek) already asks for.
-        _holdSeekPicture = !_seekPending;
+        playback.holdSeekPicture = _phase != Phase::Seeking;
       }
-      EmitPending();
-      return;
+      break;
     case SessionEvent::Kind::Error:
-      if (_state == State::Preparing) {
-        _session.reset();  // its demux thread has ended
+      if (_phase == Phase::Preparing) {
+        playback.session.reset();  // its demux thread has ended
         Fail(event.message, false);
       } else {
-        errorReceived.Emit(*this, event.message);
+        playback.pending.emplace_back(PendingEvent::Kind::Error, 0, event.message);
       }
-      return;
+      break;
   }
+  EmitPending();
 }
 
 // ---- position ----
 
-int64_t VideoPlayer::frame() const { return _seekPending ? _seekFrame : _frame; }
+int64_t VideoPlayer::frame() const {
+  if (!_playback) {
+    return -1;
+  }
+  return _playback->seek ? _playback->seek->frame : _playback->frame;
+}
 
 double VideoPlayer::time() const {
-  return _seekPending && frameRate() > 0 ? static_cast<double>(_seekFrame) / frameRate() : _position;
+  if (!_playback) {
+    return 0;
+  }
+  return _playback->seek && frameRate() > 0 ? static_cast<double>(_playback->seek->frame) / frameRate() : _playback->position;
 }
 
 void VideoPlayer::SetFrame(int64_t frame) {
-  if (_state == State::Prepared) {
+  if (isPrepared()) {
     Seek(frame, true);
   }
 }
@@ -320,16 +441,18 @@ void VideoPlayer::SetTime(double seconds) {
 }
 
 void VideoPlayer::Seek(int64_t frame, bool notify) {
+  Playback& playback = *_playback;
+  bool play = isPlaying();
+  if (!Apply(Event::Seek)) {
+    return;
+  }
   uint64_t count = Info().frameCount;
   int64_t last = count > 0 ? static_cast<int64_t>(count) - 1 : std::numeric_limits<int64_t>::max();
-  _seekFrame = std::clamp<int64_t>(frame, 0, last);
-  _seekPending = true;
-  _holdSeekPicture = false;
-  _seekNotify = notify;
-  _ended = false;
-  _endOfStream = false;
-  ++_serial;
-  _session->Seek(static_cast<double>(_seekFrame) / frameRate(), _serial);
+  playback.seek = PendingSeek{std::clamp<int64_t>(frame, 0, last), notify, play};
+  playback.holdSeekPicture = false;
+  playback.endOfStream = false;
+  ++playback.serial;
+  playback.session->Seek(static_cast<double>(playback.seek->frame) / frameRate(), playback.serial);
 }
 
 // ---- output ----
@@ -344,7 +467,7 @@ std::shared_ptr<Texture> VideoPlayer::texture() const {
 // ---- the frame ----
 
 void VideoPlayer::OnEnable() {
-  if (playOnAwake && HasSource() && _state == State::Idle) {
+  if (playOnAwake && HasSource() && _phase == Phase::Idle) {
     Play();
   }
 }
@@ -354,16 +477,17 @@ void VideoPlayer::OnDisable() { EndPlayback(); }
 void VideoPlayer::OnDestroy() { EndPlayback(); }
 
 void VideoPlayer::Update() {
-  if (!_session || _state != State::Prepared) {
+  if (!isPrepared() || !_playback->session) {
     return;
   }
+  Playback& playback = *_playback;
   bool wait = WaitsForFrames();
   AdvanceClock();
-  if (_seekPending) {
+  if (_phase == Phase::Seeking) {
     TryCompleteSeek(wait);
   }
-  bool hold = std::exchange(_holdSeekPicture, false);
-  if (!_seekPending && _playing && !hold) {
+  bool hold = std::exchange(playback.holdSeekPicture, false);
+  if (_phase == Phase::Playing && !hold) {
     PresentDueFrame(wait);
     CheckEnd(wait);
   }
@@ -372,7 +496,8 @@ void VideoPlayer::Update() {
 }
 
 double VideoPlayer::NextUpdateIn() const {
-  return _session && _state == State::Prepared && (_playing || _seekPending) ? 0 : kNoFrameNeeded;
+  bool moving = _phase == Phase::Playing || _phase == Phase::Seeking;
+  return moving && _playback->session ? 0 : kNoFrameNeeded;
 }
 
 // On a manual clock without sound the main thread waits for the decoder, so that a test
@@ -394,27 +519,22 @@ bool VideoPlayer::paceByEngineClock() { return pacedByEngineClock; }
 
 bool VideoPlayer::AnyPacedPlayerPreparing() { return silentPreparations > 0; }
 
-// Every change of _state goes through here, which keeps the count of silent preparations.
-void VideoPlayer::SetState(State state) {
-  bool wasCounted = _state == State::Preparing && _silent;
-  _state = state;
-  bool counted = _state == State::Preparing && _silent;
-  silentPreparations += static_cast<int>(counted) - static_cast<int>(wasCounted);
-}
+void VideoPlayer::AdjustSilentPreparations(int change) { silentPreparations += change; }
 
-bool VideoPlayer::WaitsForFrames() const { return !_audioClock && Runtime::Current().manualClock(); }
+bool VideoPlayer::WaitsForFrames() const { return !_playback->audioClock && Runtime::Current().manualClock(); }
 
 void VideoPlayer::AdvanceClock() {
+  Playback& playback = *_playback;
   double now = Time::time();
-  double delta = now - _lastEngineTime;
-  _lastEngineTime = now;
-  if (!_playing || _seekPending) {
+  double delta = now - playback.lastEngineTime;
+  playback.lastEngineTime = now;
+  if (_phase != Phase::Playing) {
     return;
   }
-  if (!_audioClock) {
-    _position += delta;
-  } else if (auto heard = _session->AudioPosition(_serial)) {
-    _position = std::max(_position, *heard);
+  if (!playback.audioClock) {
+    playback.position += delta;
+  } else if (auto heard = playback.session->AudioPosition(playback.serial)) {
+    playback.position = std::max(playback.position, *heard);
   }
 }
 
@@ -422,9 +542,9 @@ void VideoPlayer::AdvanceClock() {
 // decoder may queue a stale item at any moment until it reaches the seek, so callers use the
 // item found here rather than peeking again.
 bool VideoPlayer::CurrentFront(FrameInfo& front) {
-  FrameQueue& frames = _session->frames();
+  FrameQueue& frames = _playback->session->frames();
   for (auto item = frames.Peek(); item; item = frames.Peek()) {
-    if (item->serial == _serial) {
+    if (item->serial == _playback->serial) {
       front = *item;
       return true;
     }
@@ -433,38 +553,34 @@ bool VideoPlayer::CurrentFront(FrameInfo& front) {
   return false;
 }
 
+// Shows the first picture; prepareCompleted and, when Play() came meanwhile, the start follow
+// (before the picture's frameReady).
 void VideoPlayer::TryCompletePrepare() {
-  FrameQueue& frames = _session->frames();
+  Playback& playback = *_playback;
+  FrameQueue& frames = playback.session->frames();
   FrameInfo front;
   if (!CurrentFront(front)) {
     return;
   }
   if (front.end) {
     int error = front.error != 0 ? front.error : AVERROR_INVALIDDATA;
-    Fail("Cannot play " + _display + ": no picture could be decoded (" + AvErrorText(error) + ")", false);
+    Fail("Cannot play " + playback.display + ": no picture could be decoded (" + AvErrorText(error) + ")", false);
     return;
   }
   DecodedFrame first = frames.Pop();
   Present(first);
-  _position = first.time;
-  _lastEngineTime = Time::time();
-  SetState(State::Prepared);
-  uint64_t generation = _generation;
-  prepareCompleted.Emit(*this);
-  if (generation != _generation || !_playRequested) {
-    return;
-  }
-  if (!waitForFirstFrame && !_audioClock) {
-    _position += std::max(0.0, Time::time() - _playRequestedAt);  // engine time ran since Play()
-  }
-  StartPlaying();
-  started.Emit(*this);
+  playback.position = first.time;
+  playback.lastEngineTime = Time::time();
+  Apply(Event::Prepared);
+  playback.pending.insert(playback.pending.begin(), {PendingEvent(PendingEvent::Kind::PrepareCompleted),
+                                                    PendingEvent(PendingEvent::Kind::StartIfRequested)});
 }
 
 // Shows the first frame of the seek's serial once the decoder has it (waiting for it when
 // `wait`). A seek past the last decodable frame ends on the picture already shown.
 void VideoPlayer::TryCompleteSeek(bool wait) {
-  FrameQueue& frames = _session->frames();
+  Playback& playback = *_playback;
+  FrameQueue& frames = playback.session->frames();
   auto deadline = std::chrono::steady_clock::now() + kManualWaitLimit;
   FrameInfo front;
   while (!CurrentFront(front)) {
@@ -472,37 +588,40 @@ void VideoPlayer::TryCompleteSeek(bool wait) {
       return;
     }
   }
-  _seekPending = false;
+  PendingSeek seek = *playback.seek;
+  Apply(seek.play ? Event::SeekDonePlaying : Event::SeekDonePaused);
+  playback.seek.reset();
   DecodedFrame target = frames.Pop();
   if (target.end) {
-    _endOfStream = true;
-    _position = static_cast<double>(_seekFrame) / frameRate();
+    playback.endOfStream = true;
+    playback.position = static_cast<double>(seek.frame) / frameRate();
   } else {
     Present(target);
-    _position = target.time;
+    playback.position = target.time;
   }
-  _lastEngineTime = Time::time();
-  if (_seekNotify) {
-    _pending.push_back({PendingEvent::Kind::SeekCompleted});
+  playback.lastEngineTime = Time::time();
+  if (seek.notify) {
+    playback.pending.emplace_back(PendingEvent::Kind::SeekCompleted);
   }
 }
 
 // Shows the newest frame that is due and drops the due ones before it.
 void VideoPlayer::PresentDueFrame(bool wait) {
-  FrameQueue& frames = _session->frames();
+  Playback& playback = *_playback;
+  FrameQueue& frames = playback.session->frames();
   auto deadline = std::chrono::steady_clock::now() + kManualWaitLimit;
-  double due = _position + kTimeSlack;
+  double due = playback.position + kTimeSlack;
   for (;;) {
     FrameInfo first;
     if (!CurrentFront(first)) {
-      if (wait && !_endOfStream && frames.WaitForCount(1, deadline)) {
+      if (wait && !playback.endOfStream && frames.WaitForCount(1, deadline)) {
         continue;
       }
       return;
     }
     if (first.end) {
       frames.Pop();
-      _endOfStream = true;
+      playback.endOfStream = true;
       return;
     }
     if (first.time > due) {
@@ -512,7 +631,7 @@ void VideoPlayer::PresentDueFrame(bool wait) {
     if (!second && wait && frames.WaitForCount(2, deadline)) {
       continue;
     }
-    if (second && !second->end && second->serial == _serial && second->time <= due) {
+    if (second && !second->end && second->serial == playback.serial && second->time <= due) {
       frames.Pop();
       ++_droppedFrames;
       continue;
@@ -523,59 +642,61 @@ void VideoPlayer::PresentDueFrame(bool wait) {
   }
 }
 
-// At the end of the last frame: loopPointReached, then frame 0 again or a stop.
+// At the end of the last frame: loopPointReached, then frame 0 again or the end.
 void VideoPlayer::CheckEnd(bool wait) {
-  if (!_endOfStream) {
+  Playback& playback = *_playback;
+  if (!playback.endOfStream) {
     FrameInfo front;
     if (!CurrentFront(front) || !front.end) {
       return;
     }
-    _session->frames().Pop();
-    _endOfStream = true;
+    playback.session->frames().Pop();
+    playback.endOfStream = true;
   }
-  if (_position + kTimeSlack < _frameTime + 1.0 / frameRate()) {
+  if (playback.position + kTimeSlack < playback.frameTime + 1.0 / frameRate()) {
     return;
   }
-  _pending.push_back({PendingEvent::Kind::LoopPointReached});
+  playback.pending.emplace_back(PendingEvent::Kind::LoopPointReached);
   if (_looping) {
     Seek(0, false);
     TryCompleteSeek(wait);
   } else {
-    _playing = false;
-    _ended = true;
-    _session->SetPlaying(false);
+    Apply(Event::End);
+    playback.session->SetPlaying(false);
   }
 }
 
 // Asks the main loop for a frame by the time the next picture is due.
 void VideoPlayer::RequestNextFrame() {
-  if (!_playing) {
+  if (!isPlaying()) {
     return;
   }
+  Playback& playback = *_playback;
   double period = 1.0 / std::max(frameRate(), 1.0);
   double wait = period;
-  if (auto next = _session->frames().Peek(); next && !next->end && next->serial == _serial) {
-    wait = std::clamp(next->time - _position, 0.0, period);
+  if (auto next = playback.session->frames().Peek(); next && !next->end && next->serial == playback.serial) {
+    wait = std::clamp(next->time - playback.position, 0.0, period);
   }
   auto delay = std::chrono::duration_cast<Runtime::Clock::duration>(std::chrono::duration<double>(wait));
   Runtime::Current().RequestFrameBy(Runtime::Clock::now() + delay);
 }
 
 void VideoPlayer::Present(DecodedFrame& decoded) {
-  _frame = decoded.index;
-  _frameTime = decoded.time;
+  Playback& playback = *_playback;
+  playback.frame = decoded.index;
+  playback.frameTime = decoded.time;
   ++_presentedFrames;
   if (Texture* target = OutputTexture()) {
-    if (auto converted = _converter->Convert(*decoded.frame, *target); !converted && !_convertWarned) {
-      _convertWarned = true;
-      Log::Warning("VideoPlayer: the picture of " + _display + " cannot be shown: " + converted.error());
+    if (auto converted = _converter->Convert(*decoded.frame, *target); !converted && !playback.convertWarned) {
+      playback.convertWarned = true;
+      Log::Warning("VideoPlayer: the picture of " + playback.display + " cannot be shown: " + converted.error());
     }
   }
   if (renderMode == VideoRenderMode::MaterialOverride) {
     ApplyMaterial();
   }
   if (sendFrameReadyEvents) {
-    _pending.push_back({PendingEvent::Kind::FrameReady, decoded.index});
+    playback.pending.emplace_back(PendingEvent::Kind::FrameReady, decoded.index);
   }
 }
 
@@ -603,25 +724,54 @@ void VideoPlayer::ApplyMaterial() {
   }
 }
 
-// Sends what Update found, in order; stops when a handler ended or replaced the playback.
+void VideoPlayer::Send(const PendingEvent& event) {
+  switch (event.kind) {
+    case PendingEvent::Kind::PrepareCompleted:
+      prepareCompleted.Emit(*this);
+      break;
+    case PendingEvent::Kind::StartIfRequested: {
+      // A handler of prepareCompleted may have paused, played or seeked meanwhile.
+      Playback& playback = *_playback;
+      if (!playback.playRequestedAt || !isPrepared() || isPlaying()) {
+        break;
+      }
+      if (!waitForFirstFrame && !playback.audioClock) {
+        playback.position += std::max(0.0, Time::time() - *playback.playRequestedAt);  // engine time ran since Play()
+      }
+      StartPlaying();
+      started.Emit(*this);
+      break;
+    }
+    case PendingEvent::Kind::Started:
+      started.Emit(*this);
+      break;
+    case PendingEvent::Kind::FrameReady:
+      frameReady.Emit(*this, event.frame);
+      break;
+    case PendingEvent::Kind::SeekCompleted:
+      seekCompleted.Emit(*this);
+      break;
+    case PendingEvent::Kind::LoopPointReached:
+      loopPointReached.Emit(*this);
+      break;
+    case PendingEvent::Kind::Error:
+      errorReceived.Emit(*this, event.message);
+      break;
+  }
+}
+
+// Sends what was found, in order; stops when a handler ended or replaced the playback.
 void VideoPlayer::EmitPending() {
-  uint64_t generation = _generation;
-  std::vector<PendingEvent> pending = std::exchange(_pending, {});
+  if (!_playback) {
+    return;
+  }
+  uint64_t id = _playback->id;
+  std::vector<PendingEvent> pending = std::exchange(_playback->pending, {});
   for (const PendingEvent& event : pending) {
-    if (generation != _generation) {
+    if (!IsCurrent(id)) {
       return;
     }
-    switch (event.kind) {
-      case PendingEvent::Kind::FrameReady:
-        frameReady.Emit(*this, event.frame);
-        break;
-      case PendingEvent::Kind::SeekCompleted:
-        seekCompleted.Emit(*this);
-        break;
-      case PendingEvent::Kind::LoopPointReached:
-        loopPointReached.Emit(*this);
-        break;
-    }
+    Send(event);
   }
 }
 

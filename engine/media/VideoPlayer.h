@@ -51,6 +51,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@
 
 namespace engine {
 
+class EventQueue;
 class VideoClip;
 class Texture;
 class VideoTexture;
@@ -128,10 +130,16 @@ class VideoPlayer : public Behaviour {
   void Play();
   void Pause();
   void Stop();
-  bool isPrepared() const { return _state == State::Prepared; }
+  // Where the playback is. Idle: none (never prepared, stopped, source changed). Preparing:
+  // opening, until the first picture. Paused, Playing: prepared. Seeking: prepared, a seek's
+  // target not shown yet (it goes on playing after it when isPlaying()). Ended: prepared, at the
+  // last frame of a player that does not loop. Failed: the preparation failed.
+  enum class Phase { Idle, Preparing, Paused, Playing, Seeking, Ended, Failed };
+  Phase phase() const { return _phase; }
+  bool isPrepared() const;
   // Playing now; false when paused, stopped, preparing or at the end.
-  bool isPlaying() const { return _playing; }
-  bool isPaused() const { return isPrepared() && !_playing; }
+  bool isPlaying() const;
+  bool isPaused() const { return isPrepared() && !isPlaying(); }
   bool isLooping() const { return _looping; }
   void SetLooping(bool looping) { _looping = looping; }
 
@@ -188,21 +196,31 @@ class VideoPlayer : public Behaviour {
   void OnDestroy() override;
 
  private:
-  enum class State { Idle, Preparing, Prepared, Failed };
-  struct Link;  // what posted events hold (weakly) to reach the player
-  // An event found during Update, sent at its end in the order found.
+  // What moves the phase; every change of _phase goes through Apply.
+  enum class Event { Prepare, Prepared, Fail, Play, Pause, Seek, SeekDonePlaying, SeekDonePaused, End, Stop };
+  struct Link;      // what posted events hold (weakly) to reach the player
+  struct Playback;  // everything of one playback, dropped whole when it ends
+  // An event found while handling a frame or a worker's report, sent in the order found.
   struct PendingEvent {
-    enum class Kind { FrameReady, SeekCompleted, LoopPointReached };
+    enum class Kind { PrepareCompleted, StartIfRequested, Started, FrameReady, SeekCompleted, LoopPointReached, Error };
+    explicit PendingEvent(Kind kind, int64_t frame = 0, std::string message = {})
+        : kind(kind), frame(frame), message(std::move(message)) {}
     Kind kind;
-    int64_t frame = 0;
+    int64_t frame;        // FrameReady
+    std::string message;  // Error
   };
 
+  static std::optional<Phase> Next(Phase from, Event event);
+  static void AdjustSilentPreparations(int change);
+  bool Apply(Event event);
+  bool IsCurrent(uint64_t playback) const;
+  static void PostTo(EventQueue& events, const std::weak_ptr<Link>& link, uint64_t playback,
+                     std::function<void(VideoPlayer&)> action);
   const MediaInfo& Info() const;
   bool HasSource() const;
-  void SetState(State state);
   void EndPlayback();
   void Fail(const std::string& message, bool post);
-  void Post(std::function<void()> action);
+  void Post(PendingEvent event);
   std::function<void(SessionEvent)> SessionSink();
   void OnSessionEvent(const SessionEvent& event);
   void StartPlaying();
@@ -218,6 +236,7 @@ class VideoPlayer : public Behaviour {
   void Present(DecodedFrame& decoded);
   Texture* OutputTexture();
   void ApplyMaterial();
+  void Send(const PendingEvent& event);
   void EmitPending();
 
   // Source and settings.
@@ -226,40 +245,16 @@ class VideoPlayer : public Behaviour {
   std::string _url;
   bool _looping = false;
 
-  // Playback.
   std::shared_ptr<Link> _link;
-  std::unique_ptr<PlaybackSession> _session;
   std::unique_ptr<FrameConverter> _converter;
-  std::shared_ptr<VideoTexture> _texture;
-  uint64_t _generation = 0;  // bumped whenever a playback ends; stale events compare it
-  State _state = State::Idle;
-  std::string _display;      // the source, for messages
-  MediaInfo _info;
-  bool _hasInfo = false;
-  bool _audioClock = false;  // the sound paces the video
-  bool _silent = false;      // the playback was started without a sound output
-  bool _playing = false;
-  bool _playRequested = false;
-  double _playRequestedAt = 0;  // Time::time() of a Play() before preparation ended
-  bool _ended = false;
-  bool _endOfStream = false;    // the decoder has no frame after the queued ones
-  bool _convertWarned = false;
+  std::shared_ptr<VideoTexture> _texture;  // kept across playbacks
+  Phase _phase = Phase::Idle;
+  std::unique_ptr<Playback> _playback;  // null exactly when Idle
+  uint64_t _playbacks = 0;              // playbacks begun so far; names each one
 
-  // Position. The serial names the current stretch of playback; a seek starts a new one and
-  // frames of older ones are dropped.
-  int _serial = 0;
-  bool _seekPending = false;
-  bool _holdSeekPicture = false;  // a seek target presented outside Update waits to be drawn
-  bool _seekNotify = false;    // a seek asked for by SetFrame (a loop restart sends nothing)
-  int64_t _seekFrame = 0;
-  double _position = 0;        // seconds of the clock now
-  double _lastEngineTime = 0;  // Time::time() at the last clock advance
-  int64_t _frame = -1;
-  double _frameTime = 0;       // seconds of the frame on the texture
-
+  // The counters of the last Prepare's playback; they stay readable after it ended.
   uint64_t _presentedFrames = 0;
   uint64_t _droppedFrames = 0;
-  std::vector<PendingEvent> _pending;
 };
 
 }  // namespace engine

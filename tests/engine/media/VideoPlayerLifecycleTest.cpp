@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "MediaTestSupport.h"
 
 namespace media_test {
@@ -145,6 +147,84 @@ TEST_F(VideoLifecycleTest, ACopiedPlayerHasTheSettingsButNoPlaybackOrSubscribers
   EXPECT_FALSE(copied->isPrepared());
   EXPECT_EQ(copied->prepareCompleted.connectionCount(), 0u);
   EXPECT_EQ(copied->texture(), nullptr);
+}
+
+// Whatever phase a playback is stopped in, the next one starts from nothing: no request to play,
+// no seek, no position, no counters and no event of the first reach it.
+TEST_F(VideoLifecycleTest, APlaybackStoppedInAnyPhaseLeavesNothingToTheNext) {
+  using Phase = VideoPlayer::Phase;
+  struct Case {
+    const char* name;
+    std::function<void(VideoPlayer&, EventRecord&)> reach;
+    Phase phase;
+  };
+  const std::vector<Case> cases = {
+      {"asked to play while preparing", [](VideoPlayer& player, EventRecord&) { player.Play(); }, Phase::Preparing},
+      {"playing, with dropped frames",
+       [&](VideoPlayer& player, EventRecord& record) {
+         PrepareAndWait(player);
+         PlayAndWait(player, record);
+         runtime.Step(4.0 / 30);
+       },
+       Phase::Playing},
+      {"seeking while playing",
+       [&](VideoPlayer& player, EventRecord& record) {
+         PrepareAndWait(player);
+         PlayAndWait(player, record);
+         player.SetFrame(20);
+       },
+       Phase::Seeking},
+      {"paused",
+       [&](VideoPlayer& player, EventRecord& record) {
+         PrepareAndWait(player);
+         PlayAndWait(player, record);
+         StepFrame();
+         player.Pause();
+       },
+       Phase::Paused},
+      {"at the end",
+       [&](VideoPlayer& player, EventRecord& record) {
+         PrepareAndWait(player);
+         PlayAndWait(player, record);
+         for (int n = 0; n < 40 && player.phase() != Phase::Ended; ++n) {
+           StepFrame();
+         }
+       },
+       Phase::Ended},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoPlayer& player = NewPlayer(SharedClip().string());
+    player.sendFrameReadyEvents = true;
+    {
+      EventRecord first(player);
+      c.reach(player, first);
+      ASSERT_EQ(player.phase(), c.phase);
+    }
+    player.Stop();
+    EXPECT_EQ(player.phase(), Phase::Idle);
+    EXPECT_EQ(player.frame(), -1);
+    EXPECT_EQ(player.time(), 0.0);
+    EventRecord second(player);
+    Settle();
+    EXPECT_TRUE(second.events().empty());
+
+    PrepareAndWait(player);
+    StepFrame();  // a play request left over would start it
+    Settle();
+    EXPECT_EQ(second.events(), (std::vector<std::string>{"prepared", "frame 0"}));
+    EXPECT_EQ(player.phase(), Phase::Paused);
+    EXPECT_EQ(player.frame(), 0);
+    EXPECT_EQ(player.time(), 0.0);
+    EXPECT_EQ(ShownNumber(player), 0);
+    EXPECT_EQ(player.presentedFrames(), 1u);
+    EXPECT_EQ(player.droppedFrames(), 0u);
+
+    PlayAndWait(player, second);
+    StepFrame();
+    EXPECT_EQ(player.phase(), Phase::Playing);
+    EXPECT_EQ(ShownNumber(player), 1);
+  }
 }
 
 }  // namespace
