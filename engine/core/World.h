@@ -28,6 +28,9 @@ class World {
   T* FindFirst(bool includeInactive) const;
   template <class T>
   std::vector<T*> FindAll(bool includeInactive) const;
+  // FindAll into `out` (cleared first), keeping its storage: per-frame callers reuse one buffer.
+  template <class T>
+  void FindAllInto(std::vector<T*>& out, bool includeInactive) const;
 
   // Build scopes nest; Awake of components added inside waits until the outermost one closes.
   void BeginBuild() { ++_buildDepth; }
@@ -119,6 +122,13 @@ T* World::FindFirst(bool includeInactive) const {
 template <class T>
 std::vector<T*> World::FindAll(bool includeInactive) const {
   std::vector<T*> found;
+  FindAllInto(found, includeInactive);
+  return found;
+}
+
+template <class T>
+void World::FindAllInto(std::vector<T*>& found, bool includeInactive) const {
+  found.clear();
   for (auto* component : _components) {
     if (!component || component->destroyPending()) {
       continue;
@@ -128,7 +138,6 @@ std::vector<T*> World::FindAll(bool includeInactive) const {
       found.push_back(typed);
     }
   }
-  return found;
 }
 
 }  // namespace engine

@@ -274,13 +274,16 @@ uint64_t Graphics::drawnFrames() const { return _impl->drawnFrames; }
 uint64_t Graphics::damageFrames() const { return _impl->damageFrames; }
 uint64_t Graphics::damageMismatches() const { return _impl->damageMismatches; }
 
-bool Graphics::Submit(std::vector<DrawCommand> commands, Color clear) {
+bool Graphics::Submit(std::vector<DrawCommand> commands, Color clear) { return SubmitSwapping(commands, clear); }
+
+bool Graphics::SubmitSwapping(std::vector<DrawCommand>& commands, Color clear) {
   Impl& impl = *_impl;
   if (impl.submitted && !impl.dirty && clear == impl.lastClear && commands == impl.last) {
     return false;
   }
   if (impl.backend->drawsOnRead() && !impl.checkDamage) {
-    impl.last = std::move(commands);  // releases textures only the previous frame held
+    impl.last.swap(commands);
+    commands.clear();  // releases textures only the previous frame held, before the sweep
     impl.lastClear = clear;
     impl.submitted = true;
     impl.Defer();
@@ -293,7 +296,8 @@ bool Graphics::Submit(std::vector<DrawCommand> commands, Color clear) {
       !target.remade && clear == impl.lastClear) {
     regions = Damage::Between(impl.last, commands, target.width, target.height);
   }
-  impl.last = std::move(commands);
+  impl.last.swap(commands);
+  commands.clear();
   impl.lastClear = clear;
   impl.submitted = true;
   impl.pending = false;

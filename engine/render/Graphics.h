@@ -102,6 +102,10 @@ class Graphics {
   // Draws `commands` over `clear` and presents (headless: keeps them for a read to draw),
   // unless they equal the last submitted frame. Returns true when it took them as a new frame.
   bool Submit(std::vector<DrawCommand> commands, Color clear);
+  // Submit that allocates nothing: a new frame is swapped in, and `commands` comes back empty
+  // with the previous frame's storage, for the caller's next frame; an unchanged frame leaves
+  // `commands` as it was.
+  bool SubmitSwapping(std::vector<DrawCommand>& commands, Color clear);
   // Writes the last submitted frame as a PNG; false and a logged error on failure.
   bool SaveScreenshot(const std::filesystem::path& file);
   // The last submitted frame as RGBA pixels, row 0 at the top (tests); nullptr and a logged

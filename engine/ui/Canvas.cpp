@@ -82,14 +82,25 @@ Canvas* Canvas::Of(const SceneObject& object) {
 
 std::vector<Canvas*> Canvas::ScreenCanvasesInOrder() {
   std::vector<Canvas*> canvases;
-  for (Canvas* canvas : FindObjectsOfType<Canvas>()) {
-    if (canvas->enabled() && canvas->isScreenSpace() && canvas->isRootCanvas()) {
-      canvases.push_back(canvas);
-    }
-  }
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->_sortingOrder < b->_sortingOrder; });
+  ScreenCanvasesInOrder(canvases);
   return canvases;
+}
+
+void Canvas::ScreenCanvasesInOrder(std::vector<Canvas*>& canvases) {
+  Runtime::Current().GetWorld().FindAllInto(canvases, false);
+  std::erase_if(canvases, [](const Canvas* canvas) {
+    return !(canvas->enabled() && canvas->isScreenSpace() && canvas->isRootCanvas());
+  });
+  // Insertion sort: stable like std::stable_sort, without its temporary buffer (a handful of
+  // canvases, sorted every frame).
+  for (size_t i = 1; i < canvases.size(); ++i) {
+    Canvas* canvas = canvases[i];
+    size_t j = i;
+    for (; j > 0 && canvases[j - 1]->_sortingOrder > canvas->_sortingOrder; --j) {
+      canvases[j] = canvases[j - 1];
+    }
+    canvases[j] = canvas;
+  }
 }
 
 void Canvas::RefreshScreen() {
@@ -97,7 +108,9 @@ void Canvas::RefreshScreen() {
   Vector2 screen = ScreenSize();
   bool screenChanged = !(screen == lastScreen);
   lastScreen = screen;
-  for (Canvas* canvas : FindObjectsOfType<Canvas>(true)) {
+  static std::vector<Canvas*> canvases;  // kept across frames: no allocation per frame
+  Runtime::Current().GetWorld().FindAllInto(canvases, true);
+  for (Canvas* canvas : canvases) {
     if (canvas->isRootCanvas() && canvas->isScreenSpace() && !(canvas->_drivenFor == screen)) {
       canvas->ApplyScaler();
     }

@@ -62,6 +62,8 @@ class Canvas : public Behaviour {
   static Canvas* Of(const SceneObject& object);
   // Root screen-space canvases that are active and enabled, in drawing order.
   static std::vector<Canvas*> ScreenCanvasesInOrder();
+  // The same into `out` (cleared first), keeping its storage: the composer's per-frame form.
+  static void ScreenCanvasesInOrder(std::vector<Canvas*>& out);
   // Re-lays out every root canvas and root RectTransform when the screen size differs from the
   // last call's. Cheap when nothing changed.
   static void RefreshScreen();

@@ -6,10 +6,28 @@
 
 namespace engine {
 
-std::vector<DrawCommand> UIRenderer::Compose() {
+namespace {
+
+// Kept across frames so that their storage is reused (main thread only).
+std::vector<DrawCommand>& CommandBuffer() {
+  static std::vector<DrawCommand> commands;
+  return commands;
+}
+
+std::vector<Canvas*>& CanvasBuffer() {
+  static std::vector<Canvas*> canvases;
+  return canvases;
+}
+
+}  // namespace
+
+const std::vector<DrawCommand>& UIRenderer::Compose() {
   Canvas::RefreshScreen();
-  std::vector<DrawCommand> commands;
-  for (Canvas* canvas : Canvas::ScreenCanvasesInOrder()) {
+  std::vector<DrawCommand>& commands = CommandBuffer();
+  commands.clear();
+  std::vector<Canvas*>& canvases = CanvasBuffer();
+  Canvas::ScreenCanvasesInOrder(canvases);
+  for (Canvas* canvas : canvases) {
     DrawContext context;
     context.clip = canvas->pixelRect();
     GraphicWalker::ForEach(*canvas, [&](Graphic& graphic, const LocalToScreen& toScreen) {
@@ -17,10 +35,15 @@ std::vector<DrawCommand> UIRenderer::Compose() {
       graphic.Draw(context, commands);
     });
   }
+  canvases.clear();  // no pointers kept past the frame
   return commands;
 }
 
-bool UIRenderer::Render(Graphics& graphics, Color clear) { return graphics.Submit(Compose(), clear); }
+bool UIRenderer::Render(Graphics& graphics, Color clear) {
+  Compose();
+  std::vector<DrawCommand>& commands = CommandBuffer();
+  return graphics.SubmitSwapping(commands, clear);
+}
 
 void UIRenderer::InstallRenderStep(Runtime& runtime, Graphics& graphics, Color clear) {
   // A frame that changed the picture is followed by one more: a component that follows another

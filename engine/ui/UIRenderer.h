@@ -5,7 +5,9 @@
 // one DrawCommand per image, raw image and text, in screen pixels (origin bottom left), each
 // clipped to its canvas's letterboxed area. It is cheap enough to run every frame: nothing is
 // cached but the texts' rasters, and Graphics presents only when the list differs from the last
-// one. Main thread only.
+// one. A frame allocates nothing once the lists have grown to the screen's size: the draw list
+// and the canvas list are kept across frames, and Render trades the draw list's storage with
+// Graphics' last frame. Main thread only.
 
 #include <vector>
 
@@ -18,8 +20,9 @@ class Runtime;
 
 class UIRenderer {
  public:
-  // The draw list of every screen-space canvas, in drawing order.
-  static std::vector<DrawCommand> Compose();
+  // The draw list of every screen-space canvas, in drawing order; valid until the next
+  // Compose or Render.
+  static const std::vector<DrawCommand>& Compose();
   // Compose() submitted over `clear` (also the letterbox bars); true when Graphics drew.
   static bool Render(Graphics& graphics, Color clear = Color::Black());
   // Makes Render(graphics, clear) the runtime's render step; `graphics` must outlive its use.
