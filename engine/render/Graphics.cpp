@@ -56,7 +56,7 @@ struct Graphics::Impl {
     if (!target.renderer) {
       return false;
     }
-    target.textures->Sweep();
+    SweepTextures(*target.textures);
     if (regions) {
       drawer.DrawRegions(target.renderer, *target.textures, last, lastClear, target.width, target.height, *regions);
       ++damageFrames;
@@ -111,8 +111,19 @@ struct Graphics::Impl {
     pending = true;
     dirty = false;
     if (TextureCache* textures = backend->PrepareFrame().textures) {
-      textures->Sweep();
+      SweepTextures(*textures);
     }
+  }
+
+  // Device copies of textures gone, or not shown for a while, go.
+  void SweepTextures(TextureCache& textures) {
+    textures.Sweep();
+    for (const DrawCommand& command : last) {
+      if (command.texture) {
+        textures.MarkShown(*command.texture);
+      }
+    }
+    textures.ReleaseUnshown();
   }
 
   void HandleWindowEvent(const SDL_WindowEvent& event) {

@@ -46,7 +46,7 @@ TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& tex
   if (entry.source.lock() != texture) {
     // New, or a dead texture's address reused by another one.
     Release(entry);
-    entry = Entry{.source = texture};
+    entry = Entry{.source = texture, .shownFrame = _frame};
   }
   if (ShowsYuv(entry, *texture)) {
     entry.version = texture->version();
@@ -189,6 +189,29 @@ void TextureCache::Sweep() {
       it = _entries.erase(it);
     } else {
       ++it;
+    }
+  }
+}
+
+void TextureCache::MarkShown(const Texture& texture) {
+  if (auto found = _entries.find(&texture); found != _entries.end()) {
+    found->second.shownFrame = _frame;
+  }
+}
+
+void TextureCache::ReleaseUnshown() {
+  ++_frame;
+  constexpr uint64_t kScanEvery = 30;  // frames; a scan walks every entry
+  if (_frame % kScanEvery != 0) {
+    return;
+  }
+  for (auto it = _entries.begin(); it != _entries.end();) {
+    Entry& entry = it->second;
+    if (entry.stream || _frame - entry.shownFrame <= kKeepFrames) {
+      ++it;
+    } else {
+      Release(entry);
+      it = _entries.erase(it);
     }
   }
 }

@@ -84,6 +84,14 @@ class TextureCache {
                 int height);
   // Destroys the device copies of textures that are gone.
   void Sweep();
+  // Once per frame, after MarkShown for every texture of the frame: destroys the device copies
+  // (with their scaled copies) of living textures that no frame has shown for kKeepFrames frames
+  // (a screen covered by another one: the list under the player), so that only the engine's own
+  // store of their pixels stays; a texture shown again is uploaded again. Streamed textures keep
+  // theirs.
+  void MarkShown(const Texture& texture);
+  void ReleaseUnshown();
+  static constexpr uint64_t kKeepFrames = 90;  // 3 s at 30 frames a second
   // Number of device textures held.
   size_t size() const { return _entries.size(); }
   // The format of streaming device textures; 0 when the cache makes none.
@@ -119,6 +127,7 @@ class TextureCache {
     bool opaque = false;  // the uploaded pixels are all opaque
     Coverage coverage = {};  // of uploaded pixels that are not all opaque
     std::vector<ScaledCopy> scaled = {};
+    uint64_t shownFrame = 0;  // _frame when a frame last held the texture
   };
 
   bool Streams(const Texture& texture) const;
@@ -140,6 +149,7 @@ class TextureCache {
   bool _software = false;  // SDL's software renderer: Scaled makes copies
   bool _scaleRefusalLogged = false;
   uint64_t _useClock = 0;
+  uint64_t _frame = 0;  // ReleaseUnshown calls
   std::unordered_map<const Texture*, Entry> _entries;
 };
 

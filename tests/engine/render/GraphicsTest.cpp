@@ -382,6 +382,35 @@ TEST_F(GraphicsTest, TextureCacheDropsTexturesWhoseHoldersAreGone) {
   EXPECT_TRUE(Near(At(4, 4), kBlue));
 }
 
+// The list's pictures while the player covers the list: alive, but in no frame. After 120 frames
+// without it (the cache keeps 90, and looks every 30) a texture's device copy, and its copy
+// scaled to the drawn size, go; drawn again, it is uploaded again and shows the same pixels.
+TEST_F(GraphicsTest, ATextureNoFrameShowsForAWhileLosesItsDeviceCopyAndComesBackTheSame) {
+  auto list = MakeTexture(2, 2, {kRed, kGreen, kBlue, kWhite});
+  auto player = MakeTexture(1, 1, {kBlue});
+  const std::vector<DrawCommand> listFrame{Quad({0, 0, 40, 30}, Color::White(), list)};  // scaled
+  Draw(listFrame);
+  std::shared_ptr<Texture> before = graphics->ReadPixels();
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(graphics->cachedTextureCount(), 1u);
+
+  for (int frame = 0; frame < 120; ++frame) {
+    // Each frame differs (the clear colour), as a playing picture's do.
+    ASSERT_TRUE(graphics->Submit({Quad({0, 0, 8, 8}, Color::White(), player)}, Color(0, 0, frame % 2 * 0.5f, 1)));
+    if (frame == 0) {
+      ASSERT_NE(graphics->ReadPixels(), nullptr);  // the player's texture is uploaded
+      EXPECT_EQ(graphics->cachedTextureCount(), 2u) << "not yet: the list was shown a frame ago";
+    }
+  }
+  EXPECT_EQ(graphics->cachedTextureCount(), 1u) << "only the texture still shown keeps a device copy";
+
+  Draw(listFrame);
+  std::shared_ptr<Texture> after = graphics->ReadPixels();
+  ASSERT_NE(after, nullptr);
+  EXPECT_TRUE(after->pixels() == before->pixels());
+  EXPECT_EQ(graphics->cachedTextureCount(), 2u);
+}
+
 TEST_F(GraphicsTest, TexturesWithoutPixelsAreSkipped) {
   auto texture = MakeTexture(1, 1, {kRed});
   Draw({Quad({0, 0, 8, 8}, Color::White(), nullptr), Quad({8, 0, 8, 8}, Color::White(), texture)});
