@@ -1,6 +1,9 @@
 #include "app/ProcessSetup.h"
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -40,6 +43,22 @@ std::filesystem::path PasswdHome() {
   return found->pw_dir;
 }
 
+// glibc gives each thread that allocates at once with another a heap of its own, up to eight per
+// core, and keeps what is freed in each for reuse there. The decoders', the loaders' and the
+// pool's threads fill a dozen heaps with memory the next burst, on other threads, does not reuse:
+// about 20 MiB of the peak of an episode played after the list (bench/app-playback). Two heaps
+// may cost a few per cent more CPU in playback (within the benchmark's noise); MALLOC_ARENA_MAX
+// in the environment still decides.
+// Under a sanitizer the heap is the sanitizer's, and the setting changes nothing.
+void BoundHeaps() {
+#if defined(__GLIBC__)
+  constexpr int kHeaps = 2;
+  if (!std::getenv("MALLOC_ARENA_MAX")) {
+    ::mallopt(M_ARENA_MAX, kHeaps);
+  }
+#endif
+}
+
 }  // namespace
 
 void PrepareProcess() {
@@ -53,6 +72,7 @@ void PrepareProcess() {
     }
   }
   ::signal(SIGPIPE, SIG_IGN);
+  BoundHeaps();
 }
 
 engine::Result<std::filesystem::path> HomeFolder() {

@@ -13,7 +13,8 @@ namespace app {
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file the app
 // opens later gets one of those numbers (a log line written to "standard error" would land in
 // it), and ignores SIGPIPE, so a write to a pipe whose reader has gone fails with EPIPE (logging
-// to it stops mattering) instead of ending the app. Call first thing in main().
+// to it stops mattering) instead of ending the app, and bounds glibc's heaps to two (unless
+// MALLOC_ARENA_MAX is set). Call first thing in main(), before any thread starts.
 void PrepareProcess();
 
 // The user's home folder: $HOME when it is an absolute path, else the home of the user's
