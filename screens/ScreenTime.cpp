@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/data/PlayerPrefs.h"
 
 namespace UXUI {
@@ -125,7 +126,10 @@ void ScreenTime::Count(double seconds) {
   _watched += seconds;
   _unwritten += seconds;
   _dirty = true;
-  if (_unwritten >= kWriteEverySeconds || (!wasReached && LimitReached())) {
+  if (!wasReached && LimitReached()) {
+    engine::Log::Info("ScreenTime limit reached: " + std::to_string(Limit()) + " min");
+    Write();
+  } else if (_unwritten >= kWriteEverySeconds) {
     Write();
   }
 }

@@ -14,6 +14,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/data/PlayerPrefs.h"
 #include "screens/ScreenTime.h"
+#include "screens/ScreenTimeBreak.h"
 #include "screens/ScreenTimeCounter.h"
 #include "support/TempDir.h"
 
@@ -193,6 +194,15 @@ TEST_F(ScreenTimeTest, SettingsAndRecordOfAnotherFormAreOff) {
   EXPECT_TRUE(keeper->BreakDue());
   EXPECT_EQ(engine::PlayerPrefs::GetInt("app_start"), 1);
   EXPECT_EQ(engine::PlayerPrefs::GetString("resume_3"), "40000/90000");
+}
+
+TEST(ScreenTimeClockTest, TheScriptedRunsClockIsALocalDateAndTimeAndNothingElse) {
+  EXPECT_EQ(UXUI::ScreenTimeBreak::ParseLocalTime("2026-12-25T10:00"), 1798192800);
+  EXPECT_EQ(UXUI::ScreenTimeBreak::ParseLocalTime("2024-02-29T23:59"), At(2024, 2, 29, 23, 59));
+  for (const char* text : {"", "2026-12-25", "2026-12-25 10:00", "2026-02-30T10:00", "2026-12-25T24:00",
+                           "2026-12-25T10:60", "+026-12-25T10:00", "2026-12-25T10:00:00"}) {
+    EXPECT_FALSE(UXUI::ScreenTimeBreak::ParseLocalTime(text)) << text;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Screen time across runs of the real app (headless, lockstep, on 30 s generated clips), with
+# the wall clock set for the run (TOVIK_TEST_LOCAL_TIME) and a 15-minute limit in the data
+# folder's preferences, 14:50 of it watched that day:
+#
+#   limit     the episode playing when the limit comes plays to its end, then the break screen
+#             covers the list (screen_time/limit_reached.txt)
+#   restart   the next run the same day shows the break at once; a grown-up's gate lifts it
+#             (screen_time/after_restart.txt)
+#   next day  a run on the next day shows the list
+#
+# Usage: app_screen_time.sh PATH_TO_TOVIKMOOR BUILD_DIR
+set -u
+app=$(realpath "$1")
+build=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+if [ -n "${KEEP_FLOWS:-}" ]; then
+  echo "runs in $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+. "$here/lib.sh"
+flows="$here/screen_time"
+
+if ! flow_resources "$build" "$work" 30; then
+  finish
+  exit
+fi
+cat >"$work/config.json" <<JSON
+{"event_server": "https://127.0.0.1:9/", "storage_host": "https://127.0.0.1:9/", "ads_enabled": false}
+JSON
+# 2026-12-25 10:00 local is 1798192800 local seconds (20812 days after 1970-01-01); 890000 ms
+# watched that day, nothing lifted.
+mkdir -p "$work/data"
+cat >"$work/data/prefs.json" <<JSON
+{"app_start": 1, "screen_time_limit": 15, "screen_time": "1798192800/890000/0"}
+JSON
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+# run_app DIR FLOW TIME: one run of screen_time/FLOW.txt in DIR at local time TIME; its exit code.
+run_app() {
+  local dir=$1 flow=$2 time=$3
+  mkdir -p "$dir"
+  (cd "$dir" && XDG_DATA_HOME="$dir/xdg-data" XDG_CONFIG_HOME="$dir/xdg-config" XDG_DATA_DIRS="$dir/none" \
+    TOVIK_TEST_LOCAL_TIME="$time" timeout 120 "$app" --headless --size 640x360 --config "$work/config.json" \
+    --data-dir "$work/data" --resources "$work/resources" --log "$dir/app.log" --script "$flows/$flow.txt" \
+    --lockstep >"$dir/output.txt" 2>&1)
+}
+
+# verify NAME FLOW DIR CODE: the checks of FLOW against the run in DIR.
+verify() {
+  if python3 "$here/shots.py" verify "$2" "$3" "$4" >"$3/checks.txt" 2>&1; then
+    pass "$1"
+  else
+    grep -v '^ok' "$3/checks.txt" | sed 's/^/    /'
+    tail -n 10 "$3/output.txt" 2>/dev/null | sed 's/^/      /'
+    fail "$1"
+  fi
+}
+
+run_app "$work/first" limit_reached 2026-12-25T10:00
+verify "limit: the episode playing ends, then the break screen" "$flows/limit_reached.txt" "$work/first" $?
+run_app "$work/second" after_restart 2026-12-25T16:00
+verify "restart: the break stays the same day until a grown-up lifts it" "$flows/after_restart.txt" "$work/second" $?
+# The lift was for that day; the next day starts afresh with nothing watched.
+printf '%s\n' '{"app_start": 1, "screen_time_limit": 15, "screen_time": "1798192800/900000/0"}' >"$work/data/prefs.json"
+run_app "$work/third" next_day 2026-12-26T08:00
+verify "next day: the list, no break" "$flows/next_day.txt" "$work/third" $?
+finish
