@@ -1,7 +1,6 @@
 #include "screens/ScreenTime.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -10,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/PlayerPrefs.h"
+#include "screens/ScreenUtil.h"
 
 namespace UXUI {
 
@@ -18,19 +18,6 @@ namespace {
 constexpr double kMillisecondsPerSecond = 1000;
 // One frame never plays longer than this, seconds; more is a stall or a clock fault.
 constexpr double kLongestFrame = 60;
-
-// A decimal integer, an optional minus and digits only; none for anything else.
-std::optional<int64_t> Integer(std::string_view text) {
-  if (text.empty() || text.size() > 19) {
-    return std::nullopt;
-  }
-  int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -91,9 +78,9 @@ ScreenTime::ScreenTime(WallClock clock) : _clock(std::move(clock)) {
   std::string record = engine::PlayerPrefs::GetString(kRecordKey);
   auto parts = Split(record, '/');
   if (parts.size() == 3) {
-    auto latest = Integer(parts[0]);
-    auto watchedMs = Integer(parts[1]);
-    auto lifted = Integer(parts[2]);
+    auto latest = ScreenUtil::WholeNumber(parts[0]);
+    auto watchedMs = ScreenUtil::WholeNumber(parts[1]);
+    auto lifted = ScreenUtil::WholeNumber(parts[2]);
     if (latest && watchedMs && lifted && *watchedMs >= 0 && *watchedMs <= kSecondsPerDay * 1000) {
       _latest = std::max(now, *latest);
       _watched = DayOf(*latest) == DayOf(_latest) ? static_cast<double>(*watchedMs) / kMillisecondsPerSecond : 0;

@@ -14,13 +14,8 @@ set -u
 app=$(realpath "$1")
 build=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-if [ -n "${KEEP_FLOWS:-}" ]; then
-  echo "runs in $work"
-else
-  trap 'rm -rf "$work"' EXIT
-fi
 . "$here/lib.sh"
+flow_work
 flows="$here/screen_time"
 
 if ! flow_resources "$build" "$work" 30; then
@@ -46,17 +41,6 @@ run_app() {
     TOVIK_TEST_LOCAL_TIME="$time" timeout 120 "$app" --headless --size 640x360 --config "$work/config.json" \
     --data-dir "$work/data" --resources "$work/resources" --log "$dir/app.log" --script "$flows/$flow.txt" \
     --lockstep >"$dir/output.txt" 2>&1)
-}
-
-# verify NAME FLOW DIR CODE: the checks of FLOW against the run in DIR.
-verify() {
-  if python3 "$here/shots.py" verify "$2" "$3" "$4" >"$3/checks.txt" 2>&1; then
-    pass "$1"
-  else
-    grep -v '^ok' "$3/checks.txt" | sed 's/^/    /'
-    tail -n 10 "$3/output.txt" 2>/dev/null | sed 's/^/      /'
-    fail "$1"
-  fi
 }
 
 run_app "$work/first" limit_reached 2026-12-25T10:00
