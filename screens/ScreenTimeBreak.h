@@ -46,6 +46,8 @@ class ScreenTimeBreak : public engine::Behaviour, public UXManager::VideoPlayerM
   void OnGrownUps();
 
   ScreenTime* keeper() const { return _keeper.get(); }
+  // The settings changed: shows or hides the break at once.
+  void Recheck() { Refresh(); }
   // "YYYY-MM-DDTHH:MM" as local seconds; none for anything else.
   static std::optional<ScreenTime::LocalSeconds> ParseLocalTime(const std::string& text);
 

@@ -11,6 +11,18 @@ namespace {
 constexpr float kTitleY = 550;
 constexpr engine::Vector2 kTitleBox{860, 160};
 constexpr float kGrownUpsX = 910, kGrownUpsY = 630;
+// On the settings panel (the gate's, 1100 x 820): a label above each row of six keys (150 x 150,
+// 175 apart) and the close button over the corner. The list's button: its top right corner.
+constexpr float kKeyPitch = 175, kFirstKeyX = 550 - 2.5f * kKeyPitch;
+constexpr float kRowLabelY[2] = {300, 560};
+constexpr float kRowKeysY[2] = {410, 670};
+constexpr engine::Vector2 kRowLabelBox{960, 60};
+constexpr engine::Vector2 kKeyLabelBox{140, 110};
+constexpr float kKeyLabelX = 75, kKeyLabelY = 66;
+constexpr float kCloseX = 1050, kCloseY = 160;
+// From the list's top right corner, so it stays clear of the header on wide screens.
+constexpr engine::Vector2 kSettingsOffset{-80, -80};
+constexpr engine::Vector2 kSettingsSize{112, 112};
 
 }  // namespace
 
@@ -28,6 +40,47 @@ ScreenTimeBreak& BreakScreenBuilder::Build(engine::SceneObject& listRoot) {
   screen._breakScreen = cover;
   cover.SetActive(false);
   return screen;
+}
+
+GrownUpSettings& BreakScreenBuilder::BuildSettings(engine::SceneObject& listRoot, engine::SceneObject& canvas) {
+  auto& settings = engine::SceneObject::Create("GrownUpSettings").AddComponent<GrownUpSettings>();
+  engine::SceneObject& corner = _ui.Rect("SettingsCorner", listRoot, Box::Anchored({1, 1}, kSettingsOffset, kSettingsSize));
+  engine::Button& open =
+      _ui.ArtButton("SettingsButton", corner, kSettingsSize.x / 2, kSettingsSize.y / 2, "btn_grownups");
+  UiBuilder::Bind(open, settings, "GrownUpSettings.OnOpen", [&settings] { settings.OnOpen(); });
+
+  engine::SceneObject& popup = _ui.Fill("SettingsPopup", canvas, Box::Fill(), palette::kDim, true).sceneObject();
+  engine::SceneObject& panel =
+      _ui.Picture("SettingsPanel", popup, Box::Centred(SceneArt::SizeOf("popup_gate")), "popup_gate", true).sceneObject();
+  settings._panel = popup;
+  settings._limitLabel = _ui.Label("LimitLabel", panel, Box::FromTopLeft(550, kRowLabelY[0], kRowLabelBox), "",
+                                   TextStyle{.size = 44});
+  settings._bedtimeLabel = _ui.Label("BedtimeLabel", panel, Box::FromTopLeft(550, kRowLabelY[1], kRowLabelBox), "",
+                                     TextStyle{.size = 44});
+  for (size_t index = 0; index < GrownUpSettings::kChoices; ++index) {
+    float x = kFirstKeyX + static_cast<float>(index) * kKeyPitch;
+    const std::string minutes = std::to_string(ScreenTime::kLimits[index]);
+    engine::Button& limit = _ui.ArtButton("LimitKey" + minutes, panel, x, kRowKeysY[0], "btn_key");
+    UiBuilder::Bind(limit, settings, "GrownUpSettings.OnLimit", minutes,
+                    [&settings, minutes] { settings.OnLimit(minutes); });
+    settings._limitTexts[index] = _ui.Label("Label", limit.sceneObject(),
+                                            Box::FromTopLeft(kKeyLabelX, kKeyLabelY, kKeyLabelBox), "",
+                                            TextStyle{.size = 36});
+    settings._limitKeys[index] = limit.GetComponent<engine::Image>();
+
+    const std::string start = index == 0 ? "off" : GrownUpSettings::kBedtimes[index - 1];
+    engine::Button& bedtime = _ui.ArtButton("BedtimeKey" + start, panel, x, kRowKeysY[1], "btn_key");
+    UiBuilder::Bind(bedtime, settings, "GrownUpSettings.OnBedtime", start,
+                    [&settings, start] { settings.OnBedtime(start); });
+    settings._bedtimeTexts[index] = _ui.Label("Label", bedtime.sceneObject(),
+                                              Box::FromTopLeft(kKeyLabelX, kKeyLabelY, kKeyLabelBox), "",
+                                              TextStyle{.size = 36});
+    settings._bedtimeKeys[index] = bedtime.GetComponent<engine::Image>();
+  }
+  engine::Button& close = _ui.ArtButton("SettingsClose", panel, kCloseX, kCloseY, "btn_close");
+  UiBuilder::Bind(close, settings, "GrownUpSettings.OnClose", [&settings] { settings.OnClose(); });
+  popup.SetActive(false);
+  return settings;
 }
 
 }  // namespace UXUI

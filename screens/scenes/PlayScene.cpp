@@ -247,8 +247,10 @@ void PlayScene::Build(engine::Scene&) {
   Built built;
   built.player = PlayerBuilder(ui).Build(playerCanvas);
   built.list = EpisodeListBuilder(ui).Build(listCanvas);
-  BreakScreenBuilder(ui).Build(*built.list.root);  // over the cards, when the day's time is used up
+  BreakScreenBuilder breakScreen(ui);
+  breakScreen.Build(*built.list.root);  // over the cards, when the day's time is used up
   built.popups = PopupBuilder(ui).Build(popupCanvas);
+  breakScreen.BuildSettings(*built.list.root, popupCanvas);
   ParentGateBuilder(ui).Build(popupCanvas);  // over the popups: Yes and the get buttons ask it
 
   AddPlayerScreens(built, art);
