@@ -3,7 +3,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "screens/EpisodeCatalogue.h"
-#include "screens/ParentGate.h"
 #include "screens/ScreenTime.h"
 #include "screens/ScreenTimeBreak.h"
 #include "screens/ScreenUtil.h"
@@ -35,17 +34,10 @@ std::string GrownUpSettings::BedtimeLabel(size_t index, bool korean) {
 }
 
 void GrownUpSettings::OnOpen() {
-  ParentGate* gate = engine::FindObjectOfType<ParentGate>();
-  if (!gate) {
-    return;
-  }
-  engine::Ref<GrownUpSettings> self(*this);
-  gate->Ask([self] {
-    if (GrownUpSettings* settings = self.get()) {
-      engine::Log::Info("GrownUpSettings opened");
-      settings->Draw();
-      ScreenUtil::SetActive(settings->_panel, true);
-    }
+  ScreenUtil::AskGrownUp<GrownUpSettings>(*this, [](GrownUpSettings& settings) {
+    engine::Log::Info("GrownUpSettings opened");
+    settings.Draw();
+    ScreenUtil::SetActive(settings._panel, true);
   });
 }
 

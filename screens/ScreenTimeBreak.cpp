@@ -9,7 +9,6 @@
 #include "engine/core/World.h"
 #include "screens/ContentsOverlay.h"
 #include "screens/EpisodeCatalogue.h"
-#include "screens/ParentGate.h"
 #include "screens/ScreenTimeCounter.h"
 #include "screens/ScreenUtil.h"
 
@@ -135,17 +134,10 @@ void ScreenTimeBreak::Refresh() {
 }
 
 void ScreenTimeBreak::OnGrownUps() {
-  ParentGate* gate = engine::FindObjectOfType<ParentGate>();
-  if (!gate) {
-    return;
-  }
-  engine::Ref<ScreenTimeBreak> self(*this);
-  gate->Ask([self] {
-    if (ScreenTimeBreak* screen = self.get()) {
-      screen->_keeper->Lift();
-      engine::Log::Info("ScreenTime break lifted");
-      screen->Refresh();
-    }
+  ScreenUtil::AskGrownUp<ScreenTimeBreak>(*this, [](ScreenTimeBreak& screen) {
+    screen._keeper->Lift();
+    engine::Log::Info("ScreenTime break lifted");
+    screen.Refresh();
   });
 }
 

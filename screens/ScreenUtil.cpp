@@ -84,4 +84,10 @@ std::optional<int64_t> ScreenUtil::WholeNumber(std::string_view text, size_t max
   return value;
 }
 
+void ScreenUtil::AskGate(std::function<void()> go) {
+  if (ParentGate* gate = engine::FindObjectOfType<ParentGate>()) {
+    gate->Ask(std::move(go));
+  }
+}
+
 }  // namespace UXUI

@@ -4,6 +4,7 @@
 // or hiding a scene reference that may be unset. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,18 @@ class ScreenUtil {
   // Any thread. A stored whole number: 1 to `maxDigits` decimal digits and nothing else (no
   // sign, no spaces); none for anything else.
   static std::optional<int64_t> WholeNumber(std::string_view text, size_t maxDigits = 12);
+  // Main thread only. Asks the scene's grown-ups' gate; on its pass runs `go` with `owner`, if
+  // that still exists. Nothing when the scene has no gate.
+  template <class T>
+  static void AskGrownUp(T& owner, std::function<void(T&)> go) {
+    engine::Ref<T> self(owner);
+    AskGate([self, go = std::move(go)] {
+      if (T* target = self.get()) {
+        go(*target);
+      }
+    });
+  }
+  static void AskGate(std::function<void()> go);
   // Main thread only. Shows or hides `object`; an unset reference is left alone.
   static void SetActive(const engine::Ref<engine::SceneObject>& object, bool active);
   // Main thread only. Whether `object` is set and active in the hierarchy.

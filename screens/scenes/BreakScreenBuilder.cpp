@@ -1,5 +1,8 @@
 #include "screens/scenes/BreakScreenBuilder.h"
 
+#include <functional>
+#include <string>
+
 #include "screens/scenes/CoverScreenCanvas.h"
 
 namespace UXUI {
@@ -57,25 +60,25 @@ GrownUpSettings& BreakScreenBuilder::BuildSettings(engine::SceneObject& listRoot
                                    TextStyle{.size = 44});
   settings._bedtimeLabel = _ui.Label("BedtimeLabel", panel, Box::FromTopLeft(550, kRowLabelY[1], kRowLabelBox), "",
                                      TextStyle{.size = 44});
-  for (size_t index = 0; index < GrownUpSettings::kChoices; ++index) {
+  // One key of row `row` at place `index`, named `name` + `argument`: bound to `handler` with
+  // `argument`, its words and its
+  // picture kept for the settings to draw.
+  auto key = [&](int row, size_t index, const std::string& name, const std::string& handler, const std::string& argument,
+                 std::function<void()> call, engine::Ref<engine::Text>& text, engine::Ref<engine::Image>& image) {
     float x = kFirstKeyX + static_cast<float>(index) * kKeyPitch;
+    engine::Button& button = _ui.ArtButton(name + argument, panel, x, kRowKeysY[row], "btn_key");
+    UiBuilder::Bind(button, settings, handler, argument, std::move(call));
+    text = _ui.Label("Label", button.sceneObject(), Box::FromTopLeft(kKeyLabelX, kKeyLabelY, kKeyLabelBox), "",
+                     TextStyle{.size = 36});
+    image = button.GetComponent<engine::Image>();
+  };
+  for (size_t index = 0; index < GrownUpSettings::kChoices; ++index) {
     const std::string minutes = std::to_string(ScreenTime::kLimits[index]);
-    engine::Button& limit = _ui.ArtButton("LimitKey" + minutes, panel, x, kRowKeysY[0], "btn_key");
-    UiBuilder::Bind(limit, settings, "GrownUpSettings.OnLimit", minutes,
-                    [&settings, minutes] { settings.OnLimit(minutes); });
-    settings._limitTexts[index] = _ui.Label("Label", limit.sceneObject(),
-                                            Box::FromTopLeft(kKeyLabelX, kKeyLabelY, kKeyLabelBox), "",
-                                            TextStyle{.size = 36});
-    settings._limitKeys[index] = limit.GetComponent<engine::Image>();
-
+    key(0, index, "LimitKey", "GrownUpSettings.OnLimit", minutes, [&settings, minutes] { settings.OnLimit(minutes); },
+        settings._limitTexts[index], settings._limitKeys[index]);
     const std::string start = index == 0 ? "off" : GrownUpSettings::kBedtimes[index - 1];
-    engine::Button& bedtime = _ui.ArtButton("BedtimeKey" + start, panel, x, kRowKeysY[1], "btn_key");
-    UiBuilder::Bind(bedtime, settings, "GrownUpSettings.OnBedtime", start,
-                    [&settings, start] { settings.OnBedtime(start); });
-    settings._bedtimeTexts[index] = _ui.Label("Label", bedtime.sceneObject(),
-                                              Box::FromTopLeft(kKeyLabelX, kKeyLabelY, kKeyLabelBox), "",
-                                              TextStyle{.size = 36});
-    settings._bedtimeKeys[index] = bedtime.GetComponent<engine::Image>();
+    key(1, index, "BedtimeKey", "GrownUpSettings.OnBedtime", start, [&settings, start] { settings.OnBedtime(start); },
+        settings._bedtimeTexts[index], settings._bedtimeKeys[index]);
   }
   engine::Button& close = _ui.ArtButton("SettingsClose", panel, kCloseX, kCloseY, "btn_close");
   UiBuilder::Bind(close, settings, "GrownUpSettings.OnClose", [&settings] { settings.OnClose(); });
