@@ -1,12 +1,12 @@
 #include "screens/ResumePoints.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
 #include "engine/data/PlayerPrefs.h"
 #include "screens/EpisodeCatalogue.h"
+#include "screens/ScreenUtil.h"
 
 namespace UXUI {
 
@@ -15,17 +15,7 @@ namespace {
 constexpr double kMillisecondsPerSecond = 1000;
 
 // A whole decimal number of milliseconds, digits only; none for anything else.
-std::optional<int64_t> Milliseconds(std::string_view text) {
-  if (text.empty() || text.size() > 12 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
+std::optional<int64_t> Milliseconds(std::string_view text) { return ScreenUtil::WholeNumber(text); }
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "screens/ScreenUtil.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "screens/BaseContentsUI.h"
@@ -68,6 +71,22 @@ void ScreenUtil::OpenURL(const std::string& url) { (void)LeaveApp::OpenURL(url);
 void ScreenUtil::CloseParentGate() {
   if (ParentGate* gate = engine::FindObjectOfType<ParentGate>()) {
     gate->Close();
+  }
+}
+
+std::optional<int64_t> ScreenUtil::WholeNumber(std::string_view text, size_t maxDigits) {
+  if (text.empty() || text.size() > std::min<size_t>(maxDigits, 18) ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  int64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+void ScreenUtil::AskGate(std::function<void()> go) {
+  if (ParentGate* gate = engine::FindObjectOfType<ParentGate>()) {
+    gate->Ask(std::move(go));
   }
 }
 

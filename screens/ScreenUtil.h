@@ -4,7 +4,10 @@
 // or hiding a scene reference that may be unset. Main thread only.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
@@ -36,6 +39,21 @@ class ScreenUtil {
   static AdsControl* Ads(const char* who);
   // Main thread only. The app controller's language code; English when there is no controller.
   static int32_t LanguageCode();
+  // Any thread. A stored whole number: 1 to `maxDigits` decimal digits and nothing else (no
+  // sign, no spaces); none for anything else.
+  static std::optional<int64_t> WholeNumber(std::string_view text, size_t maxDigits = 12);
+  // Main thread only. Asks the scene's grown-ups' gate; on its pass runs `go` with `owner`, if
+  // that still exists. Nothing when the scene has no gate.
+  template <class T>
+  static void AskGrownUp(T& owner, std::function<void(T&)> go) {
+    engine::Ref<T> self(owner);
+    AskGate([self, go = std::move(go)] {
+      if (T* target = self.get()) {
+        go(*target);
+      }
+    });
+  }
+  static void AskGate(std::function<void()> go);
   // Main thread only. Shows or hides `object`; an unset reference is left alone.
   static void SetActive(const engine::Ref<engine::SceneObject>& object, bool active);
   // Main thread only. Whether `object` is set and active in the hierarchy.

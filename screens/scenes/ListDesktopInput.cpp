@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "screens/ParentGate.h"
+#include "screens/ScreenTimeBreak.h"
 #include "screens/ScreenUtil.h"
 #include "services/AdsControl.h"
 
@@ -38,7 +39,7 @@ void ListDesktopInput::OnDisable() { HideFocus(); }
 
 bool ListDesktopInput::Blocked() const {
   ParentGate* gate = engine::FindObjectOfType<ParentGate>();
-  return ScreenUtil::PopupOpen() || (gate && gate->IsOpen());
+  return ScreenUtil::PopupOpen() || (gate && gate->IsOpen()) || ScreenTimeBreak::Shown();
 }
 
 void ListDesktopInput::Update() {

@@ -4,7 +4,7 @@
 //
 //  - Wheel and touchpad: each notch (down or right) scrolls the row kWheelStep canvas units on
 //    towards the later entries; up or left back. A touchpad's fractions scroll as much smaller.
-//  - Keys, while the list is shown and no question or gate is over it: Left and Right move a
+//  - Keys, while the list is shown and no question, gate or break screen is over it: Left and Right move a
 //    focus ring over the cards (the first press shows it on the first card in full view, or on
 //    the card started last), and the row scrolls to keep the focused card in view; Return or
 //    Space presses the focused card, as a tap on it would (its bound handler runs). A pointer

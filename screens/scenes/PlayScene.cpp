@@ -13,6 +13,7 @@
 #include "screens/UIVideoComponentFull.h"
 #include "screens/UIVideoPlayerScroll.h"
 #include "screens/VideoPlayerBackground.h"
+#include "screens/scenes/BreakScreenBuilder.h"
 #include "screens/scenes/CoverScreenCanvas.h"
 #include "screens/scenes/EpisodeListBuilder.h"
 #include "screens/scenes/ParentGateBuilder.h"
@@ -246,7 +247,10 @@ void PlayScene::Build(engine::Scene&) {
   Built built;
   built.player = PlayerBuilder(ui).Build(playerCanvas);
   built.list = EpisodeListBuilder(ui).Build(listCanvas);
+  BreakScreenBuilder breakScreen(ui);
+  breakScreen.Build(*built.list.root);  // over the cards, when the day's time is used up
   built.popups = PopupBuilder(ui).Build(popupCanvas);
+  breakScreen.BuildSettings(*built.list.root, popupCanvas);
   ParentGateBuilder(ui).Build(popupCanvas);  // over the popups: Yes and the get buttons ask it
 
   AddPlayerScreens(built, art);

@@ -25,7 +25,7 @@ struct ArtEntry {
 // The pictures of assets/art (art.json), with the size each is rendered at.
 constexpr uint32_t kSky = 0x4DB6FFFF, kSun = 0xFFD43BFF, kCream = 0xFFF7E8FF, kOrange = 0xFF9F45FF;
 constexpr uint32_t kCoral = 0xFF6F6FFF, kMint = 0x43D19EFF, kGrape = 0xA98BFFFF, kPink = 0xFF8CC6FF;
-constexpr std::array<ArtEntry, 56> kArt{{
+constexpr std::array<ArtEntry, 58> kArt{{
     {"tv_frame", 1920, 1080, 0},
     {"tv_frame_top", 1920, 540, 0},
     {"tv_frame_bottom", 1920, 540, 0},
@@ -82,6 +82,8 @@ constexpr std::array<ArtEntry, 56> kArt{{
     {"seek_fill", 1200, 40, kCoral},
     {"seek_handle", 96, 96, kSun},
     {"bg_list", 1920, 1080, 0xBDE3FFFF},
+    {"panel_break", 1000, 720, kCream},
+    {"btn_grownups", 112, 112, kCream},
 }};
 
 const ArtEntry* Find(std::string_view name) {

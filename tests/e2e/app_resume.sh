@@ -14,13 +14,8 @@ set -u
 app=$(realpath "$1")
 build=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-if [ -n "${KEEP_FLOWS:-}" ]; then
-  echo "runs in $work"
-else
-  trap 'rm -rf "$work"' EXIT
-fi
 . "$here/lib.sh"
+flow_work
 flows="$here/resume"
 
 if ! flow_resources "$build" "$work" 60; then
@@ -42,17 +37,6 @@ run_app() {
   (cd "$dir" && XDG_DATA_HOME="$dir/xdg-data" XDG_CONFIG_HOME="$dir/xdg-config" XDG_DATA_DIRS="$dir/none" \
     timeout 120 "$app" --headless --size 640x360 --config "$work/config-$language.json" --data-dir "$data" \
     --resources "$work/resources" --log "$dir/app.log" --script "$flows/$flow.txt" "$@" >"$dir/output.txt" 2>&1)
-}
-
-# verify NAME FLOW DIR CODE: the checks of FLOW against the run in DIR.
-verify() {
-  if python3 "$here/shots.py" verify "$2" "$3" "$4" >"$3/checks.txt" 2>&1; then
-    pass "$1"
-  else
-    grep -v '^ok' "$3/checks.txt" | sed 's/^/    /'
-    tail -n 10 "$3/output.txt" 2>/dev/null | sed 's/^/      /'
-    fail "$1"
-  fi
 }
 
 # ---- restart: left at 0:40, resumed at 0:38 ----
