@@ -1,11 +1,17 @@
 #include "screens/GrownUpSettings.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneManager.h"
+#include "engine/data/PlayerPrefs.h"
 #include "engine/core/World.h"
 #include "screens/EpisodeCatalogue.h"
 #include "screens/ScreenTime.h"
 #include "screens/ScreenTimeBreak.h"
 #include "screens/ScreenUtil.h"
+#include "services/AdsControl.h"
 
 namespace UXUI {
 
@@ -31,6 +37,18 @@ std::string GrownUpSettings::BedtimeLabel(size_t index, bool korean) {
     return korean ? "끔" : "Off";
   }
   return kBedtimes[index - 1];
+}
+
+std::string GrownUpSettings::LanguageLabel(size_t index, bool korean) {
+  // Each language by its own name; only "auto" follows the texts.
+  switch (index) {
+    case 0:
+      return "English";
+    case 1:
+      return "한국어";
+    default:
+      return korean ? "자동" : "Auto";
+  }
 }
 
 void GrownUpSettings::OnOpen() {
@@ -67,6 +85,24 @@ void GrownUpSettings::OnBedtime(std::string_view start) {
   Draw();
 }
 
+void GrownUpSettings::OnLanguage(std::string_view language) {
+  AdsControl* ads = AdsControl::Instance();
+  if (!IsOpen() || !ads || std::find(kLanguages.begin(), kLanguages.end(), language) == kLanguages.end() ||
+      !engine::PlayerPrefs::SetString(AdsControl::kLanguageChoice, std::string(language))) {
+    return;
+  }
+  engine::Log::Info("GrownUpSettings language " + std::string(language));
+  Language::Value before = ads->sl;
+  ads->ReadLanguage();
+  if (ads->sl != before) {
+    // Every text of the scene was built in the old language: the scene is built again (at the
+    // end of this frame; the app controller stays across it).
+    engine::Runtime::Current().Scenes().LoadScene("PlayScene");
+    return;
+  }
+  Draw();
+}
+
 void GrownUpSettings::OnClose() {
   ScreenUtil::SetActive(_panel, false);
   // A changed limit or bedtime may start or end a break at once.
@@ -84,6 +120,18 @@ void GrownUpSettings::Draw() {
   }
   if (_bedtimeLabel) {
     _bedtimeLabel->SetText(korean ? "잠잘 시간" : "Bedtime");
+  }
+  if (_languageLabel) {
+    _languageLabel->SetText(korean ? "언어" : "Language");
+  }
+  std::string language = AdsControl::LanguageSetting();
+  for (size_t index = 0; index < kLanguages.size(); ++index) {
+    if (engine::Text* text = _languageTexts[index].get()) {
+      text->SetText(LanguageLabel(index, korean));
+    }
+    if (engine::Image* key = _languageKeys[index].get()) {
+      key->SetColor(language == kLanguages[index] ? kChosen : kOther);
+    }
   }
   int32_t limit = ScreenTime::Limit();
   auto bedtime = ScreenTime::ReadBedtime();

@@ -155,7 +155,10 @@ engine::Result<void> ValidateAdsConfig(const engine::Config& config) {
 }
 
 bool KoreanTexts(const engine::Config& config, const std::string& localeLanguage) {
-  std::string language = config.GetString(config_keys::kLanguage);
+  return KoreanTexts(config.GetString(config_keys::kLanguage), localeLanguage);
+}
+
+bool KoreanTexts(std::string_view language, const std::string& localeLanguage) {
   return language == "ko" || (language == "auto" && localeLanguage == "ko");
 }
 

@@ -62,6 +62,8 @@ engine::Result<void> ValidateAdsConfig(const engine::Config& config);
 // Any thread. Whether the screens show their Korean texts: language "ko", or "auto" with a
 // locale whose language is Korean (`localeLanguage`, lower case, e.g. "ko" of "ko_KR.UTF-8").
 bool KoreanTexts(const engine::Config& config, const std::string& localeLanguage);
+// Any thread. The same for a language setting "en", "ko" or "auto" given as it is.
+bool KoreanTexts(std::string_view language, const std::string& localeLanguage);
 
 // Any thread. The series' channel page: video_site_host + "/channel/" + video_channel_id; the
 // featured link until the featured-link file names another.

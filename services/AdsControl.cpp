@@ -71,8 +71,7 @@ void AdsControl::Awake() {
   checkUrlDownload = true;
   LogServicesOff();
   ReportLaunch();
-  sl = KoreanTexts(Settings(), engine::Platform::Current().localeInfo().Default().language) ? Language::Korean
-                                                                                             : Language::English;
+  ReadLanguage();
   if (IsDuplicate()) {
     engine::SceneObject::Destroy(sceneObject());
     return;
@@ -81,6 +80,19 @@ void AdsControl::Awake() {
   SetUpAds();
   sceneObject().SetKeepAcrossScenes();
   Log::Info("AdsControl awake()");
+}
+
+std::string AdsControl::LanguageSetting() {
+  std::string chosen = engine::PlayerPrefs::GetString(kLanguageChoice);
+  if (chosen == "en" || chosen == "ko" || chosen == "auto") {
+    return chosen;
+  }
+  return Settings().GetString(config_keys::kLanguage);
+}
+
+void AdsControl::ReadLanguage() {
+  sl = KoreanTexts(LanguageSetting(), engine::Platform::Current().localeInfo().Default().language) ? Language::Korean
+                                                                                                 : Language::English;
 }
 
 void AdsControl::ReadCountry() {

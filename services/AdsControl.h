@@ -60,6 +60,9 @@ class AdsControl : public engine::Behaviour {
   static constexpr const char* kCategoryCode = "3";
   static constexpr const char* kFallbackCountry = "KR";
   static constexpr const char* kLaunchFlag = "app_start";
+  // The grown-ups' language choice in the preferences: "en", "ko" or "auto"; it comes before
+  // the config key language. Any other stored value is ignored.
+  static constexpr const char* kLanguageChoice = "language";
 
   AdsControl();
   ~AdsControl() override;
@@ -96,6 +99,10 @@ class AdsControl : public engine::Behaviour {
   void ShowFB();
   // Main thread only. Opens the store's details page of the configured package.
   void RateMyGame();
+  // Main thread only. Sets `sl` from the stored choice, else the config key, and the locale.
+  void ReadLanguage();
+  // Main thread only. The language setting in force: the stored choice, else the config key.
+  static std::string LanguageSetting();
   // Main thread only. Reports that episode `videoNumber` was played.
   void sendPlayCount(int32_t videoNumber);
 

@@ -14,12 +14,15 @@ namespace {
 constexpr float kTitleY = 550;
 constexpr engine::Vector2 kTitleBox{860, 160};
 constexpr float kGrownUpsX = 910, kGrownUpsY = 630;
-// On the settings panel (the gate's, 1100 x 820): a label above each row of six keys (150 x 150,
-// 175 apart) and the close button over the corner. The list's button: its top right corner.
+// On the settings panel (the gate's, 1100 x 820, its blue band down to 217 and its cream down to
+// 780): a label above each row of keys (150 x 150 drawn at 0.8, 175 apart; six of the limit and
+// of the bedtime, three of the language) and the close button over the corner. The list's
+// button: its top right corner.
 constexpr float kKeyPitch = 175, kFirstKeyX = 550 - 2.5f * kKeyPitch;
-constexpr float kRowLabelY[2] = {300, 560};
-constexpr float kRowKeysY[2] = {410, 670};
-constexpr engine::Vector2 kRowLabelBox{960, 60};
+constexpr float kKeyScale = 0.8f;
+constexpr float kRowLabelY[3] = {250, 440, 630};
+constexpr float kRowKeysY[3] = {335, 525, 715};
+constexpr engine::Vector2 kRowLabelBox{800, 50};
 constexpr engine::Vector2 kKeyLabelBox{140, 110};
 constexpr float kKeyLabelX = 75, kKeyLabelY = 66;
 constexpr float kCloseX = 1050, kCloseY = 160;
@@ -57,28 +60,40 @@ GrownUpSettings& BreakScreenBuilder::BuildSettings(engine::SceneObject& listRoot
       _ui.Picture("SettingsPanel", popup, Box::Centred(SceneArt::SizeOf("popup_gate")), "popup_gate", true).sceneObject();
   settings._panel = popup;
   settings._limitLabel = _ui.Label("LimitLabel", panel, Box::FromTopLeft(550, kRowLabelY[0], kRowLabelBox), "",
-                                   TextStyle{.size = 44});
+                                   TextStyle{.size = 40});
   settings._bedtimeLabel = _ui.Label("BedtimeLabel", panel, Box::FromTopLeft(550, kRowLabelY[1], kRowLabelBox), "",
-                                     TextStyle{.size = 44});
-  // One key of row `row` at place `index`, named `name` + `argument`: bound to `handler` with
-  // `argument`, its words and its
-  // picture kept for the settings to draw.
-  auto key = [&](int row, size_t index, const std::string& name, const std::string& handler, const std::string& argument,
-                 std::function<void()> call, engine::Ref<engine::Text>& text, engine::Ref<engine::Image>& image) {
-    float x = kFirstKeyX + static_cast<float>(index) * kKeyPitch;
+                                     TextStyle{.size = 40});
+  settings._languageLabel = _ui.Label("LanguageLabel", panel, Box::FromTopLeft(550, kRowLabelY[2], kRowLabelBox), "",
+                                      TextStyle{.size = 40});
+  // One key of row `row` at place `place` (0 is the leftmost of six), named `name` + `argument`:
+  // bound to `handler` with `argument`, its words and its picture kept for the settings to draw.
+  // Its words are `wordSize` high (before the key's scale).
+  auto key = [&](int row, float place, const std::string& name, const std::string& handler, const std::string& argument,
+                 std::function<void()> call, engine::Ref<engine::Text>& text, engine::Ref<engine::Image>& image,
+                 int wordSize = 36) {
+    float x = kFirstKeyX + place * kKeyPitch;
     engine::Button& button = _ui.ArtButton(name + argument, panel, x, kRowKeysY[row], "btn_key");
+    button.sceneObject().transform().SetLocalScale({kKeyScale, kKeyScale, 1});
     UiBuilder::Bind(button, settings, handler, argument, std::move(call));
     text = _ui.Label("Label", button.sceneObject(), Box::FromTopLeft(kKeyLabelX, kKeyLabelY, kKeyLabelBox), "",
-                     TextStyle{.size = 36});
+                     TextStyle{.size = wordSize});
     image = button.GetComponent<engine::Image>();
   };
   for (size_t index = 0; index < GrownUpSettings::kChoices; ++index) {
     const std::string minutes = std::to_string(ScreenTime::kLimits[index]);
-    key(0, index, "LimitKey", "GrownUpSettings.OnLimit", minutes, [&settings, minutes] { settings.OnLimit(minutes); },
+    const float place = static_cast<float>(index);
+    key(0, place, "LimitKey", "GrownUpSettings.OnLimit", minutes, [&settings, minutes] { settings.OnLimit(minutes); },
         settings._limitTexts[index], settings._limitKeys[index]);
     const std::string start = index == 0 ? "off" : GrownUpSettings::kBedtimes[index - 1];
-    key(1, index, "BedtimeKey", "GrownUpSettings.OnBedtime", start, [&settings, start] { settings.OnBedtime(start); },
+    key(1, place, "BedtimeKey", "GrownUpSettings.OnBedtime", start, [&settings, start] { settings.OnBedtime(start); },
         settings._bedtimeTexts[index], settings._bedtimeKeys[index]);
+  }
+  for (size_t index = 0; index < GrownUpSettings::kLanguages.size(); ++index) {
+    const std::string language = GrownUpSettings::kLanguages[index];
+    // The three centred under the six above: places 1.5, 2.5 and 3.5.
+    key(2, 1.5f + static_cast<float>(index), "LanguageKey", "GrownUpSettings.OnLanguage", language,
+        [&settings, language] { settings.OnLanguage(language); }, settings._languageTexts[index],
+        settings._languageKeys[index], 30);
   }
   engine::Button& close = _ui.ArtButton("SettingsClose", panel, kCloseX, kCloseY, "btn_close");
   UiBuilder::Bind(close, settings, "GrownUpSettings.OnClose", [&settings] { settings.OnClose(); });

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Utf8.h"
 #include "engine/data/Config.h"
+#include "engine/data/PlayerPrefs.h"
 #include "engine/ui/Text.h"
 #include "services/AdsControl.h"
 
@@ -136,6 +138,44 @@ TEST_F(KoreanTextsTest, InEnglishTheSameTextsAreEnglish) {
   }
   EXPECT_GT(latin, 36);
   EXPECT_EQ(TextOf("Title"), "26.HOME BEFORE THE STARS");
+}
+
+// The grown-ups' language choice, behind the gate, comes before the config key: choosing 한국어
+// builds the list again in Korean at once, and the choice is stored, so a new start of the app
+// (the preferences read afresh, a new app controller) is Korean too; English brings it back.
+TEST_F(KoreanTextsTest, TheLanguageChosenInTheSettingsRebuildsTheListAndStaysAfterARestart) {
+  StartIn("en");
+  ASSERT_EQ(TextOf("title_2"), "TRAILER");
+  Click("GrownUpSettings.OnOpen");
+  AnswerParentGate();
+  ASSERT_TRUE(Shown("SettingsPanel"));
+  Click("GrownUpSettings.OnLanguage", "ko");
+  Frame({});
+  Frame({});
+  EXPECT_EQ(UXUI::AdsControl::Instance()->sl, 23);
+  EXPECT_EQ(TextOf("title_2"), "예고편");
+  EXPECT_TRUE(Shown("SelectList"));
+  EXPECT_FALSE(Shown("SettingsPanel"));
+  EXPECT_EQ(engine::PlayerPrefs::GetString("language"), "ko");
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("app_start"), 1) << "the launch flag stays";
+
+  // A new start: the preferences read again from their file, the controller made anew.
+  std::filesystem::path prefs = temp / "data" / "prefs.json";
+  engine::PlayerPrefs::Close();
+  engine::SceneObject::Destroy(UXUI::AdsControl::Instance()->sceneObject());
+  Frame({});
+  ASSERT_EQ(UXUI::AdsControl::Instance(), nullptr);
+  engine::PlayerPrefs::Open(prefs);
+  Load("PlayScene");
+  ASSERT_NE(UXUI::AdsControl::Instance(), nullptr);
+  EXPECT_EQ(TextOf("title_2"), "예고편") << "the stored choice over the config key \"en\"";
+
+  Click("GrownUpSettings.OnOpen");
+  AnswerParentGate();
+  Click("GrownUpSettings.OnLanguage", "en");
+  Frame({});
+  Frame({});
+  EXPECT_EQ(TextOf("title_2"), "TRAILER");
 }
 
 }  // namespace
