@@ -114,9 +114,9 @@ TEST_F(HostileSourcesTest, ANetworkSourceThatNeverBecomesPlayableEndsAfterHttpTi
 
 TEST_F(HostileSourcesTest, APlayingNetworkSourceBelowTheLeastRateEndsWithAnError) {
   ASSERT_TRUE(engine::Config::Global().Set("http_timeout", 1.0).ok());
-  ClipSpec spec;
-  spec.frames = 300;
-  const std::string clip = ReadBytes(SharedClip(spec));
+  ClipSpec shape;
+  shape.frames = 300;
+  const std::string clip = ReadBytes(SharedClip(shape));
   // The index and the first pictures at once, the rest a byte at a time.
   TricklingServer server(clip, clip.size() * 3 / 4);
   VideoPlayer& player = NewPlayer(server.url());

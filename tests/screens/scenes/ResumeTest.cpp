@@ -36,12 +36,12 @@ class ResumeTest : public SceneTest {
     engine::SceneObject& keys = engine::SceneObject::Create("DesktopKeys");
     keys.AddComponent<app::DesktopKeys>();
     keys.SetKeepAcrossScenes();
-    media_test::ClipSpec spec;
-    spec.frameRate = kFps;
-    spec.frames = kSeconds * kFps;
-    spec.keyframeInterval = kFps;
+    media_test::ClipSpec shape;
+    shape.frameRate = kFps;
+    shape.frames = kSeconds * kFps;
+    shape.keyframeInterval = kFps;
     for (int number = 1; number <= 4; ++number) {
-      PackageClip(media_test::SharedClip(spec), "Sample/tovik_" + std::to_string(number));
+      PackageClip(media_test::SharedClip(shape), "Sample/tovik_" + std::to_string(number));
     }
   }
 

@@ -22,11 +22,11 @@ class ScreenTimeBreakTest : public SceneTest {
  protected:
   ScreenTimeBreakTest() {
     setenv("TOVIK_TEST_LOCAL_TIME", "2026-12-25T10:00", 1);
-    media_test::ClipSpec spec;
-    spec.frameRate = 1;
-    spec.frames = 12 * 60;
-    spec.keyframeInterval = 10;
-    PackageClip(media_test::SharedClip(spec), "Sample/tovik_1");
+    media_test::ClipSpec shape;
+    shape.frameRate = 1;
+    shape.frames = 12 * 60;
+    shape.keyframeInterval = 10;
+    PackageClip(media_test::SharedClip(shape), "Sample/tovik_1");
     // 2026-12-25 10:00 local is 1798192800 local seconds; 899000 ms of 15 min watched that day.
     std::filesystem::path prefs = temp / "data" / "prefs.json";
     std::filesystem::create_directories(prefs.parent_path());
