@@ -24,6 +24,7 @@
 #include "engine/data/EngineConfigKeys.h"
 #include "engine/data/PlayerPrefs.h"
 #include "engine/data/Resources.h"
+#include "engine/platform/UserFolders.h"
 #include "engine/ads/MobileAds.h"
 #include "engine/media/MediaLoaders.h"
 #include "engine/media/VideoPlayer.h"
@@ -48,9 +49,9 @@ constexpr const char* kWindowIcon = "icons/tovikmoor-256.png";
 
 bool LoadConfigFile(const AppOptions& options);
 
-// The app's folder under $XDG_<name>_HOME (see ProcessSetup.h); none after logging why.
+// The app's folder under $XDG_<name>_HOME (see engine/platform/UserFolders.h); none after logging why.
 std::optional<std::filesystem::path> AppFolder(const char* variable, const char* fallback) {
-  auto home = app::XdgHome(variable, fallback);
+  auto home = engine::XdgHome(variable, fallback);
   if (!home) {
     engine::Log::Error(home.error());
     return std::nullopt;
@@ -120,7 +121,7 @@ bool OpenData(const AppOptions& options) {
   if (!dataDir) {
     return false;
   }
-  if (auto made = app::CreatePrivateFolders(*dataDir); !made) {
+  if (auto made = engine::CreatePrivateFolders(*dataDir); !made) {
     engine::Log::Warning("preferences: " + made.error());  // the store then lives in memory
   }
   engine::PlayerPrefs::Open(*dataDir / "prefs.json");

@@ -1,7 +1,6 @@
 #include "video/MpuExtraction.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/FileCopy.h"
 #include "engine/data/FileIo.h"
+#include "engine/platform/UserFolders.h"
 #include "video/VideoPlayerManager.h"
 
 namespace UXManager {
@@ -82,18 +82,6 @@ void RemoveAbandonedParts(const fs::path& target) {
   }
 }
 
-// Makes `folder` and the missing folders above it, each new one readable by this user only.
-bool MakePrivateFolder(const fs::path& folder) {
-  std::error_code ec;
-  if (fs::is_directory(folder, ec)) {
-    return true;
-  }
-  if (!folder.has_parent_path() || folder.parent_path() == folder || !MakePrivateFolder(folder.parent_path())) {
-    return false;
-  }
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 bool Exists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
@@ -124,18 +112,8 @@ std::string MpuToMp4Path(std::string_view mpuPath) {
 }
 
 fs::path MpuExtraction::CacheFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache && cache[0] == '/') {
-    return fs::path(cache) / kAppFolder;
-  }
-  const char* home = std::getenv("HOME");
-  std::string homeFolder = home && home[0] == '/' ? home : "";
-  if (homeFolder.empty()) {
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/') {
-      homeFolder = entry->pw_dir;
-    }
-  }
-  return homeFolder.empty() ? fs::path() : fs::path(homeFolder) / ".cache" / kAppFolder;
+  engine::Result<fs::path> cache = engine::XdgHome("XDG_CACHE_HOME", ".cache");
+  return cache ? cache.value() / kAppFolder : fs::path();
 }
 
 uint64_t MpuExtraction::MaxBytes() {
@@ -229,7 +207,7 @@ MpuExtraction::Result MpuExtraction::Run(const fs::path& mpuPath, const std::fun
   fs::path cache = CacheFolder();
   if (!cache.empty()) {
     fs::path cached = cache / CacheName(mpuPath);
-    if (MakePrivateFolder(cache)) {
+    if (engine::CreatePrivateFolders(cache)) {
       // The cache folder is this app's own: a finished file of this name is an earlier extraction
       // that never reached its player (a killed run), not somebody else's file.
       std::error_code ec;
