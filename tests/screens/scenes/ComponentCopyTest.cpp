@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneFixture.h"
+#include "support/app/SceneFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -14,6 +14,9 @@
 #include "screens/VideoPlayerBackground.h"
 
 namespace scenes_test {
+
+using testing_support::SceneTest;
+
 namespace {
 
 class SceneComponentCopyTest : public SceneTest {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "SceneFixture.h"
+#include "support/app/SceneFixture.h"
 #include "app/core/DesktopKeys.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/Text.h"
@@ -17,6 +17,9 @@
 #include "video/VideoPlayerManager.h"
 
 namespace scenes_test {
+
+using testing_support::SceneTest;
+
 namespace {
 
 using engine::KeyCode;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "support/app/SceneFixture.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Utf8.h"
 #include "engine/data/Config.h"
@@ -20,6 +20,9 @@
 #include "services/AdsControl.h"
 
 namespace scenes_test {
+
+using testing_support::SceneTest;
+
 namespace {
 
 // The texts that are device identities, not words.

@@ -8,12 +8,15 @@
 
 #include <cmath>
 
-#include "SceneFixture.h"
+#include "support/app/SceneFixture.h"
 #include "engine/core/Input.h"
 #include "screens/scenes/EpisodeListBuilder.h"
 #include "screens/scenes/ListDesktopInput.h"
 
 namespace scenes_test {
+
+using testing_support::SceneTest;
+
 namespace {
 
 using engine::PointerEvent;

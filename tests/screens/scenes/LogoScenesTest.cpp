@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneFixture.h"
+#include "support/app/SceneFixture.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/RawImage.h"
 #include "services/AdsControl.h"
 
 namespace scenes_test {
+
+using testing_support::SceneTest;
+
 namespace {
 
 class LogoScenesTest : public SceneTest {

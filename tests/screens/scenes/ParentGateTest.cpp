@@ -13,7 +13,7 @@
 #include <random>
 #include <set>
 
-#include "SceneFixture.h"
+#include "support/app/SceneFixture.h"
 #include "engine/core/World.h"
 #include "engine/data/Config.h"
 #include "screens/ParentGate.h"
@@ -21,6 +21,9 @@
 #include "support/media/TestClips.h"
 
 namespace scenes_test {
+
+using testing_support::SceneTest;
+
 namespace {
 
 using UXUI::ParentGate;

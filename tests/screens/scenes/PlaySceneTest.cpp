@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "SceneFixture.h"
+#include "support/app/SceneFixture.h"
 #include "support/app/DrawnPicture.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
@@ -20,6 +20,9 @@
 #include "video/VideoPlayerManager.h"
 
 namespace scenes_test {
+
+using testing_support::SceneTest;
+
 namespace {
 
 using UXManager::VideoPlayerManager;

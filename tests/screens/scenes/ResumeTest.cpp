@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "SceneFixture.h"
+#include "support/app/SceneFixture.h"
 #include "app/core/DesktopKeys.h"
 #include "engine/core/Transform.h"
 #include "engine/data/PlayerPrefs.h"
@@ -23,6 +23,9 @@
 #include "video/VideoPlayerManager.h"
 
 namespace scenes_test {
+
+using testing_support::SceneTest;
+
 namespace {
 
 constexpr int kFps = 5;

@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SceneFixture.h"
+#include "support/app/SceneFixture.h"
 #include "engine/data/PlayerPrefs.h"
 #include "screens/ScreenTimeBreak.h"
 #include "support/media/TestClips.h"
 #include "video/VideoPlayerManager.h"
 
 namespace scenes_test {
+
+using testing_support::SceneTest;
+
 namespace {
 
 class ScreenTimeBreakTest : public SceneTest {

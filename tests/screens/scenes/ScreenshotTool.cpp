@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <thread>
 
-#include "SceneFixture.h"
+#include "support/app/SceneFixture.h"
 #include "engine/data/Resources.h"
 #include "video/VideoPlayerManager.h"
 
 namespace scenes_test {
+
+using testing_support::SceneTest;
+
 namespace {
 
 std::filesystem::path ShotFolder() {

@@ -1,4 +1,4 @@
-#include "SceneFixture.h"
+#include "support/app/SceneFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,34 +10,42 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIRenderer.h"
 #include "screens/ParentGate.h"
+#include "screens/scenes/ListScroller.h"
 #include "screens/scenes/SceneRegistry.h"
 #include "support/app/DrawnPicture.h"
 #include "support/media/TestClips.h"
 
-namespace scenes_test {
+namespace testing_support {
 
 namespace {
 
 using engine::SceneObject;
 using engine::Vector2;
 
-std::filesystem::path Clip(int frames) {
+std::filesystem::path Clip(int frames, int fps = 30, int keyframeInterval = 10) {
   media_test::ClipSpec clipSpec;
   clipSpec.frames = frames;
+  clipSpec.frameRate = fps;
+  clipSpec.keyframeInterval = keyframeInterval;
   return media_test::SharedClip(clipSpec);
 }
 
 }  // namespace
 
-SceneTest::SceneTest(int width, int height) : AppFixture(Screen{width, height}) {
+SceneTest::SceneTest(int width, int height, Clips clips) : AppFixture(Screen{width, height}) {
   engine::PlayerPrefs::Open(temp / "data" / "prefs.json");
-  PackageResources();
+  PackageResources(clips);
   UXUI::RegisterScenes(runtime.Scenes());
 }
 
 // The clips under the catalogue's and the logos' names, and the build's artwork when there is.
-void SceneTest::PackageResources() {
-  PackageCatalogue([](int number) { return Clip(ClipFrames(number)); });
+void SceneTest::PackageResources(Clips clips) {
+  if (clips == Clips::TenSeconds) {
+    std::filesystem::path clip = Clip(kLongClipFrames, kLongClipFps, 5);
+    PackageCatalogue([&clip](int) { return clip; });
+  } else {
+    PackageCatalogue([](int number) { return Clip(ClipFrames(number)); });
+  }
   PackageClip(Clip(kLogoFrames), "Logo/logo_1");
   PackageClip(Clip(kLogoFrames), "Logo/logo_2");
   std::filesystem::path art = engine::Resources::DefaultRoot() / "UI";
@@ -142,9 +150,36 @@ void SceneTest::Drag(Vector2 from, Vector2 to, float step) {
   Frame({Up(at)});
 }
 
+void SceneTest::ChooseEntry(int number) {
+  SceneObject& card = Obj("Entry_" + std::to_string(number));
+  auto* scroller = Obj("ListViewport").GetComponent<UXUI::ListScroller>();
+  ASSERT_NE(scroller, nullptr);
+  const float width = static_cast<float>(graphics->width());
+  for (int drag = 0; drag < 8; ++drag) {
+    engine::Rect rect = ScreenRect(card);
+    if (rect.xMin() >= 0 && rect.xMax() <= width) {
+      break;
+    }
+    // From the middle of the row, a card under the finger: the drag never counts as its press.
+    Vector2 from{width / 2, ScreenRect(Obj("ListViewport")).center().y};
+    Drag(from, {from.x + (rect.center().x < width / 2 ? 800.0f : -800.0f), from.y});
+    for (int frame = 0; frame < 120 && scroller->velocity() != 0; ++frame) {
+      Frame();  // until the glide has come to rest
+    }
+  }
+  Click("ModifyScreenRate.OnListClick", std::to_string(number));
+}
+
+void SceneTest::Wait(double seconds, double dt) {
+  int frames = static_cast<int>(seconds / dt + 0.5);
+  for (int i = 0; i < frames; ++i) {
+    Frame({}, dt);
+  }
+}
+
 void SceneTest::Screenshot(const std::filesystem::path& file) {
   engine::UIRenderer::Render(*graphics);
   ASSERT_TRUE(graphics->SaveScreenshot(file)) << file;
 }
 
-}  // namespace scenes_test
+}  // namespace testing_support
