@@ -8,6 +8,7 @@
 #include "engine/data/PlayerPrefs.h"
 #include "engine/data/Resources.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIRenderer.h"
 #include "screens/ParentGate.h"
 #include "screens/scenes/ListScroller.h"
@@ -86,6 +87,12 @@ SceneObject* SceneTest::Find(const std::string& name) {
     }
   }
   return nullptr;
+}
+
+std::string SceneTest::CardText(int number, const std::string& child) {
+  engine::Transform* found = Obj("Entry_" + std::to_string(number)).transform().Find(child);
+  auto* text = found ? found->GetComponent<engine::Text>() : nullptr;
+  return text ? text->text() : "<no text>";
 }
 
 engine::Rect SceneTest::ScreenRect(const SceneObject& object) {

@@ -49,6 +49,8 @@ class SceneTest : public testing_support::AppFixture {
     engine::SceneObject* object = Find(name);
     return object && object->activeInHierarchy();
   }
+  // The text of child `child` ("title_2", "text_vod") of the list's card `number`.
+  std::string CardText(int number, const std::string& child);
   // The rectangle of `object` on the screen, in pixels (origin bottom left).
   static engine::Rect ScreenRect(const engine::SceneObject& object);
 
