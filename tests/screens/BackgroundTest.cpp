@@ -1,97 +1,110 @@
-// The background: identity texts, the back key from the player to the list, the exit question
-// with No and Yes, and the end of an episode returning to the list in both layouts.
+// The background: identity texts, the back key from the player to the list and the exit question
+// it opens there, and the end of an episode returning to the list in both layouts.
 
 #include <gtest/gtest.h>
 
-#include "ScreenFixture.h"
+#include "screens/BaseContentsUI.h"
+#include "screens/BaseContentsUIFull.h"
+#include "screens/UIVideoComponent.h"
+#include "screens/UIVideoComponentFull.h"
+#include "screens/VideoPlayerBackground.h"
+#include "services/AdsControl.h"
+#include "support/app/SceneFixture.h"
 #include "video/VideoPlayerController.h"
+#include "video/VideoPlayerManager.h"
 
 namespace screens_test {
 namespace {
 
-class BackgroundTest : public ScreensTest {
+class BackgroundTest : public testing_support::SceneTest {
  protected:
+  BackgroundTest() : SceneTest(1920, 1080, Clips::TenSeconds) { Load("PlayScene"); }
+
   static UXManager::VideoPlayerManager& Manager() { return *UXManager::VideoPlayerManager::Instance(); }
+  static UXUI::VideoPlayerBackground& Background() { return The<UXUI::VideoPlayerBackground>(); }
 };
 
+// The exit question's Yes and No, pressed where they show, are PlaySceneTest's.
 TEST_F(BackgroundTest, TheBackKeyReturnsToTheListAndThereAsksBeforeQuitting) {
-  BuildPlayScene();
   EXPECT_EQ(TextOf("AndroidId"), "0123456789abcdef");
-  EXPECT_EQ(TextOf("Udid"), "00112233445566778899aabbccddeeff");
-  EXPECT_EQ(TextOf("ToastText"), "Do you want to exit the app?");
+  EXPECT_EQ(TextOf("DeviceId"), "00112233445566778899aabbccddeeff");
+  EXPECT_EQ(TextOf("ExitText"), "Do you want to exit the app?");
 
-  list->OnListClick(4);
-  ASSERT_TRUE(RunUntil([&] { return video->playing(); }, 0.0)) << "the start reaches the component";
+  auto& video = The<UXUI::UIVideoComponent>();
+  ChooseEntry(4);
+  ASSERT_TRUE(RunUntil([&] { return video.playing(); }, 0.0)) << "the start reaches the component";
   BackKey();
-  EXPECT_TRUE(Shown("List"));
-  EXPECT_TRUE(ads->bSelectListPopup);
-  EXPECT_FALSE(video->playing());
+  EXPECT_TRUE(Shown("SelectList"));
+  EXPECT_TRUE(The<UXUI::AdsControl>().bSelectListPopup);
+  EXPECT_FALSE(video.playing());
   EXPECT_FALSE(Manager().IsPlaying()) << "the episode pauses";
-  EXPECT_FALSE(Shown("ExitToast"));
+  EXPECT_FALSE(Shown("ExitPopup"));
 
   BackKey();
-  EXPECT_TRUE(Shown("ExitToast"));
-  EXPECT_TRUE(background->getExitPopup());
-  overlay->OnPrevButton();
+  EXPECT_TRUE(Shown("ExitPopup"));
+  EXPECT_TRUE(Background().getExitPopup());
+  // The question covers the player; a script or a key may still reach the overlay's handlers.
+  The<UXUI::BaseContentsUI>().OnPrevButton();
   EXPECT_EQ(UXManager::VideoPlayerController::_curVideoNumber, 4) << "guarded while the question is open";
   BackKey();
-  EXPECT_FALSE(Shown("ExitToast"));
-  EXPECT_FALSE(background->getExitPopup());
-
-  BackKey();
-  background->ExitNoBtn();
-  EXPECT_FALSE(Shown("ExitToast"));
-  EXPECT_FALSE(background->getExitPopup());
+  EXPECT_FALSE(Shown("ExitPopup"));
+  EXPECT_FALSE(Background().getExitPopup());
   EXPECT_TRUE(quitter.codes().empty());
-
-  BackKey();
-  background->ExitYesBtn();
-  EXPECT_EQ(quitter.codes(), std::vector<int>{0});
 }
 
 TEST_F(BackgroundTest, TheBackKeyInFullScreenKeepsTheLayoutForTheNextChoice) {
-  BuildPlayScene();
-  list->OnListClick(4);
-  ASSERT_TRUE(RunUntil([&] { return video->playing() && videoFull->playing(); }, 0.0));
-  Wait(3.2);  // the windowed controls hide
-  video->onFullScreen();
-  ASSERT_FALSE(overlay->openUIComponents());
-  ASSERT_FALSE(overlayFull->openUIComponents());
+  auto& overlay = The<UXUI::BaseContentsUI>();
+  auto& overlayFull = The<UXUI::BaseContentsUIFull>();
+  auto& videoFull = The<UXUI::UIVideoComponentFull>();
+  ChooseEntry(4);
+  ASSERT_TRUE(RunUntil([&] { return The<UXUI::UIVideoComponent>().playing() && videoFull.playing(); }, 0.0));
+  ASSERT_TRUE(PressPicture("btn_fullscreen_enter"));
+  Wait(3.2);  // the full-screen controls hide
+  ASSERT_FALSE(overlay.openUIComponents());
+  ASSERT_FALSE(overlayFull.openUIComponents());
+  ASSERT_FALSE(Shown("ControlPanelFull"));
   BackKey();
-  EXPECT_TRUE(overlayFull->openUIComponents()) << "the full-screen overlay went back to the list";
-  EXPECT_FALSE(overlay->openUIComponents());
-  EXPECT_TRUE(Shown("List"));
+  // The full-screen overlay went back to the list: its controls are up again under it (the
+  // frame after, they are shown and its flag is down, so the next tap restarts their time).
+  EXPECT_TRUE(Shown("ControlPanelFull"));
+  EXPECT_TRUE(Shown("TopPanelFull"));
+  EXPECT_FALSE(overlay.openUIComponents()) << "the windowed overlay is left alone";
+  EXPECT_TRUE(Shown("SelectList"));
   EXPECT_FALSE(Manager().IsPlaying());
-  EXPECT_FALSE(videoFull->playing()) << "the full-screen component paused it";
-  EXPECT_TRUE(background->getFull());
-  EXPECT_TRUE(ads->bCurScreen);
+  EXPECT_FALSE(videoFull.playing()) << "the full-screen component paused it";
+  EXPECT_TRUE(Background().getFull());
+  EXPECT_TRUE(The<UXUI::AdsControl>().bCurScreen);
 }
 
+// PlaySceneTest sees the play button come back at the end; here the next choice's button.
 TEST_F(BackgroundTest, TheEndOfAnEpisodeReturnsToTheListWithThePlayButtonAndTheNextChoicePlaysWithPause) {
-  BuildPlayScene();
   for (bool full : {false, true}) {
-    std::string suffix = full ? "Full" : "";
+    SCOPED_TRACE(full ? "full screen" : "windowed");
+    const std::string play = full ? "PlayButtonFull" : "PlayButton";
+    const std::string pause = full ? "PauseButtonFull" : "PauseButton";
     if (full) {
-      video->onFullScreen();
+      ASSERT_TRUE(PressPicture("btn_fullscreen_enter"));  // over the episode chosen last
+      BackKey();
     }
-    list->OnListClick(full ? 14 : 0);
+    ChooseEntry(full ? 14 : 0);
     ASSERT_TRUE(WaitUntilPlaying());
-    Obj("Play" + suffix).SetActive(false);  // as while the episode plays
-    Obj("Pause" + suffix).SetActive(true);
-    ASSERT_TRUE(RunUntil([&] { return Shown("List"); }, 0.25)) << suffix;
-    EXPECT_TRUE(ads->bSelectListPopup) << suffix;
-    EXPECT_TRUE(Shown("Play" + suffix)) << suffix;
-    EXPECT_FALSE(Shown("Pause" + suffix)) << suffix;
-    EXPECT_FALSE(full ? videoFull->playing() : video->playing()) << "VideoPlayerDone came first";
+    EXPECT_FALSE(Obj(play).activeSelf());
+    EXPECT_TRUE(Obj(pause).activeSelf());
+    ASSERT_TRUE(RunUntil([&] { return Shown("SelectList"); }, 0.25));
+    EXPECT_TRUE(The<UXUI::AdsControl>().bSelectListPopup);
+    EXPECT_TRUE(Obj(play).activeSelf());
+    EXPECT_FALSE(Obj(pause).activeSelf());
+    EXPECT_FALSE(full ? The<UXUI::UIVideoComponentFull>().playing() : The<UXUI::UIVideoComponent>().playing())
+        << "VideoPlayerDone came first";
 
     // The next choice plays at once: its button is pause, not the play button the end left up.
-    list->OnListClick(3);
-    EXPECT_FALSE(Shown("Play" + suffix)) << suffix;
-    EXPECT_TRUE(Shown("Pause" + suffix)) << suffix;
+    ChooseEntry(3);
+    EXPECT_FALSE(Obj(play).activeSelf());
+    EXPECT_TRUE(Obj(pause).activeSelf());
     ASSERT_TRUE(WaitUntilPlaying());
-    EXPECT_TRUE(Manager().IsPlaying()) << suffix;
+    EXPECT_TRUE(Manager().IsPlaying());
   }
-  EXPECT_TRUE(Shown("Pause")) << "the windowed buttons were left alone in full screen";
+  EXPECT_TRUE(Obj("PauseButton").activeSelf()) << "the windowed buttons were left alone in full screen";
 }
 
 }  // namespace
