@@ -177,6 +177,14 @@ void SceneTest::ChooseEntry(int number) {
   Click("ModifyScreenRate.OnListClick", std::to_string(number));
 }
 
+void SceneTest::TapPicture() {
+  // Left of the picture's middle, clear of the paused sign and of both layouts' bars.
+  const Vector2 at{400, 600};
+  SceneObject* hit = engine::EventSystem::Raycast(at);
+  ASSERT_TRUE(hit && hit->name() == "Touch") << "the picture is covered by " << (hit ? hit->name() : "nothing");
+  Tap(at);
+}
+
 void SceneTest::Wait(double seconds, double dt) {
   int frames = static_cast<int>(seconds / dt + 0.5);
   for (int i = 0; i < frames; ++i) {

@@ -68,6 +68,8 @@ class SceneTest : public testing_support::AppFixture {
   void ChooseEntry(int number);
   // A press and a release at `at` (screen pixels) in one frame.
   void Tap(engine::Vector2 at) { Frame({Down(at), Up(at)}); }
+  // A tap on the play scene's picture where only its touch surface takes it (checked first).
+  void TapPicture();
   // Frames of `dt` seconds for `seconds` of game time.
   void Wait(double seconds, double dt = 0.1);
   // The first component of type T in the loaded scenes, shown or not; a test fails (by the
