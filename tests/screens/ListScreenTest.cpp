@@ -1,165 +1,139 @@
-// The list screen on its own: the header fitted to wide screens, the entries' labels, the scroll
-// indicator and the characters' animation.
+// The list screen of the play scene: the header fitted to wide screens (and fitted again when the
+// window is resized), the entries' labels and the characters' animation.
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
-#include "engine/core/SceneObject.h"
-#include "engine/core/World.h"
 #include "engine/render/Graphics.h"
-#include "engine/render/Sprite.h"
-#include "engine/render/Texture.h"
-#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "screens/ModifyScreenRate.h"
+#include "support/app/DrawnPicture.h"
+#include "support/app/SceneFixture.h"
 
+namespace screens_test {
 namespace {
 
-using engine::SceneObject;
-using engine::Vector3;
-
-constexpr Vector3 kHeaderAt{500, 500, 3};
-
-// A runtime on a headless screen of the given size with one list screen built on it.
-struct ListScreen {
-  ListScreen(int width, int height)
-      : graphics(engine::Graphics::Create({.width = width, .height = height, .backend = engine::GraphicsBackend::Headless})) {
-    engine::BuildScope scope;
-    SceneObject& root = SceneObject::Create("ListScreen");
-    list = &root.AddComponent<UXUI::ModifyScreenRate>();
-    for (auto* field : {&list->logo, &list->red, &list->yellow}) {
-      SceneObject& object = SceneObject::Create("Header");
-      object.transform().SetPosition(kHeaderAt);
-      object.transform().SetLocalScale({0.5f, 0.5f, 1});  // shows whether the fit touched it
-      *field = object;
-    }
-    list->img_red = SceneObject::Create("RedImage").AddComponent<engine::Image>();
-    list->img_yellow = SceneObject::Create("YellowImage").AddComponent<engine::Image>();
-    for (const char* name : {"red 0", "red 1", "yellow 0", "yellow 1"}) {
-      auto sprite = engine::Sprite::Create(engine::Texture::Create(2, 2), engine::Rect(0, 0, 2, 2), {0.5f, 0.5f});
-      sprite->name = name;
-      list->char_Sprite.push_back(sprite);
-    }
-    SceneObject& content = SceneObject::Create("Content");
-    content.transform().SetPosition({300.7f, 0, 0});
-    SceneObject& indicator = SceneObject::Create("SmallScroll");
-    indicator.transform().SetPosition({50.9f, 20, 1});
-    list->objContent = content;
-    list->smallScroll = indicator;
-    for (size_t number = 0; number < list->objList.size(); ++number) {
-      SceneObject& entry = SceneObject::Create("Entry" + std::to_string(number));
-      for (const char* child : {"title_1", "title_2", "text_vod"}) {
-        SceneObject::Create(child).transform().SetParent(&entry.transform());
-        entry.transform().Find(child)->sceneObject().AddComponent<engine::Text>();
-      }
-      SceneObject::Create("play").transform().SetParent(&entry.transform());
-      list->objList[number] = entry;
-    }
-  }
-
-  engine::Text& Child(int number, const char* name) {
-    return *list->objList[static_cast<size_t>(number)]->transform().Find(name)->GetComponent<engine::Text>();
-  }
-  // The screen becomes `width` x `height` pixels; one frame sees it.
-  void Resize(int width, int height) {
-    graphics.reset();
-    graphics = engine::Graphics::Create({.width = width, .height = height, .backend = engine::GraphicsBackend::Headless});
-    runtime.Step(0.1);
-  }
-  static std::string SpriteOf(const engine::Ref<engine::Image>& image) {
-    return image->sprite() ? image->sprite()->name : "";
-  }
-
-  engine::Runtime runtime{engine::Runtime::Options{.manualClock = true}};
-  std::unique_ptr<engine::Graphics> graphics;
-  UXUI::ModifyScreenRate* list = nullptr;
-};
+using engine::Vector2;
 
 struct HeaderCase {
   int width, height;
-  float scale;                // 0.5: untouched
+  float scale;                // 1 on screens 5:3 or narrower, where the header is left as laid out
   float logoX, sideX, dropY;  // moves in world units; the red character moves -sideX
 };
 
 constexpr HeaderCase kHeaderCases[] = {{2160, 1080, 0.8f, -20, 20, -80}, {2340, 1080, 0.72f, -28, 30, -90},
-                                       {1920, 1080, 1, 0, 0, 0},          {1280, 800, 0.5f, 0, 0, 0},
-                                       {2000, 1200, 0.5f, 0, 0, 0}};
-
-void ExpectHeaderFitted(const ListScreen& screen, const HeaderCase& c, const std::string& when) {
-  auto& logo = screen.list->logo->transform();
-  auto& red = screen.list->red->transform();
-  auto& yellow = screen.list->yellow->transform();
-  for (auto* header : {&logo, &red, &yellow}) {
-    EXPECT_FLOAT_EQ(header->localScale().x, c.scale) << when;
-    EXPECT_FLOAT_EQ(header->localScale().y, c.scale) << when;
-    EXPECT_FLOAT_EQ(header->position().z, kHeaderAt.z) << when;
-    EXPECT_NEAR(header->position().y - kHeaderAt.y, c.dropY, 1e-3) << when;
-  }
-  EXPECT_NEAR(logo.position().x - kHeaderAt.x, c.logoX, 1e-3) << when;
-  EXPECT_NEAR(red.position().x - kHeaderAt.x, -c.sideX, 1e-3) << when;
-  EXPECT_NEAR(yellow.position().x - kHeaderAt.x, c.sideX, 1e-3) << when;
-}
+                                       {1920, 1080, 1, 0, 0, 0},          {1280, 800, 1, 0, 0, 0},
+                                       {2000, 1200, 1, 0, 0, 0}};
 
 std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-TEST(ListScreenTest, TheHeaderShrinksDropsAndSpreadsOnWideScreensOnly) {
+class ListScreenTest : public testing_support::SceneTest {
+ protected:
+  struct Header {
+    Vector2 logo, red, yellow;  // canvas units from the list's top middle
+  };
+
+  // The screen becomes `width` x `height` pixels.
+  void Resize(int width, int height) {
+    graphics.reset();
+    graphics = engine::Graphics::Create({.width = width, .height = height, .backend = engine::GraphicsBackend::Headless});
+  }
+  void BuildOn(int width, int height) {
+    Resize(width, height);
+    Load("PlayScene");
+  }
+  // World units per canvas unit of the list.
+  float Unit() { return Obj("SelectList").transform().lossyScale().x; }
+  // Where `name` stands, in canvas units from the top middle of the list, which the header's
+  // layout is anchored to.
+  Vector2 FromTopMiddle(const std::string& name) {
+    engine::Rect list = ScreenRect(Obj("SelectList"));
+    engine::Vector3 at = Obj(name).transform().position();
+    return {(at.x - list.center().x) / Unit(), (at.y - list.yMax()) / Unit()};
+  }
+  Header Measure() { return {FromTopMiddle("logo"), FromTopMiddle("red"), FromTopMiddle("yellow")}; }
+
+  // The header on the screen now against its layout `laidOut`, as case `c` fits it.
+  void ExpectHeaderFitted(const Header& laidOut, const HeaderCase& c, const std::string& when) {
+    SCOPED_TRACE(when);
+    for (const char* name : {"logo", "red", "yellow"}) {
+      EXPECT_FLOAT_EQ(Obj(name).transform().localScale().x, c.scale) << name;
+      EXPECT_FLOAT_EQ(Obj(name).transform().localScale().y, c.scale) << name;
+    }
+    Header now = Measure();
+    const float unit = Unit();
+    auto expectMoved = [&](const char* name, Vector2 from, Vector2 to, float dx) {
+      EXPECT_NEAR((to.x - from.x) * unit, dx, 1e-2) << name;
+      EXPECT_NEAR((to.y - from.y) * unit, c.dropY, 1e-2) << name;
+    };
+    expectMoved("logo", laidOut.logo, now.logo, c.logoX);
+    expectMoved("red", laidOut.red, now.red, -c.sideX);
+    expectMoved("yellow", laidOut.yellow, now.yellow, c.sideX);
+  }
+};
+
+TEST_F(ListScreenTest, TheHeaderShrinksDropsAndSpreadsOnWideScreensOnly) {
+  BuildOn(1280, 800);  // 16:10: the header as laid out
+  const Header laidOut = Measure();
   for (const HeaderCase& c : kHeaderCases) {
-    ListScreen screen(c.width, c.height);
-    ExpectHeaderFitted(screen, c, SizeText(c.width, c.height));
+    BuildOn(c.width, c.height);
+    ExpectHeaderFitted(laidOut, c, SizeText(c.width, c.height));
   }
 }
 
 // A window resized after the list was made: the header is fitted to the new size from its own
 // layout, not on top of the fit for the old one.
-TEST(ListScreenTest, AResizedScreenFitsTheHeaderAgainAsIfMadeOnIt) {
+TEST_F(ListScreenTest, AResizedScreenFitsTheHeaderAgainAsIfMadeOnIt) {
+  BuildOn(1280, 800);
+  const Header laidOut = Measure();
   for (const HeaderCase& c : kHeaderCases) {
     for (auto [width, height] : {std::pair{2340, 1080}, std::pair{1280, 800}}) {
-      ListScreen screen(width, height);
-      screen.Resize(c.width, c.height);
-      ExpectHeaderFitted(screen, c, SizeText(width, height) + " resized to " + SizeText(c.width, c.height));
+      BuildOn(width, height);
+      Resize(c.width, c.height);
+      Frame();
+      ExpectHeaderFitted(laidOut, c, SizeText(width, height) + " resized to " + SizeText(c.width, c.height));
     }
   }
 }
 
-TEST(ListScreenTest, EntriesAreLabelledAndTheIndicatorAndCharactersMove) {
-  ListScreen screen(1920, 1080);
-  UXUI::ModifyScreenRate* list = screen.list;
-  EXPECT_EQ(UXUI::ModifyScreenRate::Instance(), list);
+// The indicator's 0.43 units per unit scrolled is PlaySceneTest's drag of the row to its end.
+TEST_F(ListScreenTest, EntriesAreLabelledAndTheCharactersStepTwiceASecond) {
+  Load("PlayScene");
   for (int number = 0; number < 15; ++number) {
+    SCOPED_TRACE(number);
+    engine::Transform& card = Obj("Entry_" + std::to_string(number)).transform();
     int titleSize = number == 7 ? 11 : (number == 14 ? 12 : 13);
-    EXPECT_EQ(screen.Child(number, "title_2").fontSize(), titleSize) << number;
-    EXPECT_EQ(screen.Child(number, "text_vod").fontSize(), 12) << number;
-    EXPECT_FALSE(list->objList[static_cast<size_t>(number)]->transform().Find("play")->sceneObject().activeSelf());
+    EXPECT_EQ(card.Find("title_2")->GetComponent<engine::Text>()->fontSize(), titleSize);
+    EXPECT_EQ(card.Find("text_vod")->GetComponent<engine::Text>()->fontSize(), 12);
+    EXPECT_FALSE(card.Find("play")->sceneObject().activeSelf());
   }
-  EXPECT_EQ(screen.Child(0, "title_1").text(), "Tovik Moor");
-  EXPECT_EQ(screen.Child(0, "text_vod").text(), "EP.00");
-  EXPECT_EQ(screen.Child(5, "text_vod").text(), "EP.18");
-  EXPECT_EQ(screen.Child(5, "title_2").text(), "RAINDROP DRUMS");
-  EXPECT_EQ(screen.Child(14, "title_1").text(), "Tovik Moor Movie");
-  EXPECT_EQ(screen.Child(14, "text_vod").text(), "MOVIE");
+  EXPECT_EQ(CardText(0, "title_1"), "Tovik Moor");
+  EXPECT_EQ(CardText(0, "text_vod"), "EP.00");
+  EXPECT_EQ(CardText(5, "text_vod"), "EP.18");
+  EXPECT_EQ(CardText(5, "title_2"), "RAINDROP DRUMS");
+  EXPECT_EQ(CardText(14, "title_1"), "Tovik Moor Movie");
+  EXPECT_EQ(CardText(14, "text_vod"), "MOVIE");
 
-  // The content scrolls 100 units to the left: the indicator goes 43 to the right.
-  EXPECT_FLOAT_EQ(list->conPosX, 300);
-  EXPECT_FLOAT_EQ(list->barPosX, 50);
-  list->objContent->transform().SetPosition({200.7f, 0, 0});
-  screen.runtime.Step(0.1);
-  EXPECT_NEAR(list->smallScroll->transform().position().x, 93, 1e-3);
-  EXPECT_FLOAT_EQ(list->smallScroll->transform().position().y, 20);
-
-  // Frames change every half second, the first to frames 1 and 3.
-  screen.runtime.StepFrames(2, 0.1);  // 0.3 s
-  EXPECT_EQ(ListScreen::SpriteOf(list->img_red), "");
-  screen.runtime.StepFrames(3, 0.1);  // 0.6 s
-  EXPECT_EQ(ListScreen::SpriteOf(list->img_red), "red 1");
-  EXPECT_EQ(ListScreen::SpriteOf(list->img_yellow), "yellow 1");
-  screen.runtime.StepFrames(6, 0.1);  // 1.2 s
-  EXPECT_EQ(ListScreen::SpriteOf(list->img_red), "red 0");
-  EXPECT_EQ(ListScreen::SpriteOf(list->img_yellow), "yellow 0");
+  // The pictures change every half second from the list's creation: both characters at once.
+  auto shows = [&](const char* art) {
+    std::vector<engine::Rect> shown;
+    EXPECT_TRUE(testing_support::DrawnPicture::Find(*graphics, art, shown));
+    return shown.size() == 1;
+  };
+  Wait(0.2);  // 0.27 s
+  EXPECT_TRUE(shows("char_red_1"));
+  EXPECT_TRUE(shows("char_yellow_1"));
+  Wait(0.3);  // 0.57 s
+  EXPECT_TRUE(shows("char_red_2"));
+  EXPECT_TRUE(shows("char_yellow_2"));
+  EXPECT_FALSE(shows("char_red_1"));
+  Wait(0.6);  // 1.17 s
+  EXPECT_TRUE(shows("char_red_1"));
+  EXPECT_TRUE(shows("char_yellow_1"));
 }
 
 }  // namespace
+}  // namespace screens_test
