@@ -25,7 +25,7 @@
 
 namespace testing_support {
 
-class SceneTest : public testing_support::AppFixture {
+class SceneTest : public AppFixture {
  protected:
   static constexpr int kLogoFrames = 12;  // each logo clip, at 30 fps
   // Every catalogue clip with Clips::TenSeconds.
