@@ -187,6 +187,7 @@ TEST_F(PlaySceneTest, TheQuestionsAnswerThePicturesPressed) {
   EXPECT_EQ(TextOf("ExitText"), "Do you want to exit the app?");
   ASSERT_TRUE(PressPicture("btn_no"));
   EXPECT_FALSE(Shown("ExitPopup"));
+  EXPECT_FALSE(Obj("Touch").GetComponent<UXUI::VideoPlayerBackground>()->getExitPopup()) << "the back key asks again";
   EXPECT_TRUE(quitter.codes().empty()) << "No does not quit";
   BackKey();
   ASSERT_TRUE(PressPicture("btn_yes"));
