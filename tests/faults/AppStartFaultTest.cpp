@@ -1,8 +1,9 @@
 // The app's own binary started in hostile environments: no HOME (and no passwd entry either),
-// configuration, script and CA files that are FIFOs, devices or sparse files of gigabytes, a
-// timeout too large to convert, standard output on a pipe nobody reads, standard error closed,
-// and screenshots onto a device or a full disk. Each run must end by itself within the
-// limit (a FIFO must not hang the start) with the exit code and message a person can act on.
+// configuration, script and CA files that are FIFOs, devices or sparse files of gigabytes, a log
+// FIFO that nobody reads, a timeout too large to convert, standard output on a pipe nobody
+// reads, standard error closed, and screenshots onto a device or a full disk. Each run must end
+// by itself within the limit (a FIFO must not hang the start) with the exit code and message a
+// person can act on.
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -199,6 +200,29 @@ TEST_F(AppStartFaultTest, HostileConfigScriptAndCaFilesAreRefusedAtStartByName) 
   ProgramRun run = App({"--script", quitScript.string()});
   EXPECT_EQ(run.exitCode, 2) << "the default config file, a FIFO: " << run.output;
   EXPECT_NE(run.output.find("config.json: it is a FIFO, not a regular file"), std::string::npos) << run.output;
+}
+
+TEST_F(AppStartFaultTest, ALogFileNobodyCanTakeIsABadArgumentAndNeverHangsTheStart) {
+  RecordProperty("tried", "--log a FIFO without a reader, a folder; /dev/null");
+  const fs::path fifo = Fifo(temp / "log-fifo");
+  fs::create_directories(temp / "log-folder");
+  struct Case {
+    fs::path log;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {fifo, 2, "cannot open log file " + fifo.string() + ": it is a FIFO that no process reads"},
+      {temp / "log-folder", 2, "cannot open log file " + (temp / "log-folder").string() + ": "},
+      {"/dev/null", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log.string());
+    ProgramRun run = App({"--log", c.log.string(), "--script", quitScript.string()});
+    EXPECT_FALSE(run.timedOut) << "the start hung";
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
 }
 
 TEST_F(AppStartFaultTest, AnOversizedPreferenceFileIsMovedAsideAndTheNextLaunchIsClean) {
