@@ -19,6 +19,7 @@
 
 #include "ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/media/TestClips.h"
 
 namespace {
 
@@ -222,6 +223,22 @@ TEST_F(AppStartFaultTest, ALogFileNobodyCanTakeIsABadArgumentAndNeverHangsTheSta
     EXPECT_FALSE(run.timedOut) << "the start hung";
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+}
+
+// SDL picks the sound system itself when SDL_AUDIODRIVER is unset; where it tries ALSA with no
+// sound card (as on this test machine), ALSA's own complaints go to the log as info lines and
+// the terminal shows nothing of them. Where a card exists there is nothing to complain about.
+TEST_F(AppStartFaultTest, ALSAMessagesGoToTheLogAndNotToTheTerminal) {
+  RecordProperty("tried", "--play with SDL_AUDIODRIVER unset, on a machine that may have no sound card");
+  const fs::path log = temp / "audio.log";
+  ProgramRun run = App({"--log", log.string(), "--play", media_test::SharedClip({}).string(), "--exit-at-end"},
+                       WithEnvironment(Environment({"SDL_AUDIODRIVER"})));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("ALSA lib "), std::string::npos) << run.output;
+  const std::string written = ReadFile(log);
+  for (size_t at = written.find("ALSA lib "); at != std::string::npos; at = written.find("ALSA lib ", at + 1)) {
+    EXPECT_EQ(written.rfind("[info] audio: ", at), written.rfind('\n', at) + 1) << written;
   }
 }
 
