@@ -231,3 +231,42 @@ TEST(LifecycleTeardownTest, QueuedDestroysOutlivedByTheirTargetsAreDropped) {
   }
   journal = nullptr;
 }
+
+// Ends its routine with a look at its behaviour, as a routine's locals may on the way out.
+class RoutineOwner : public Behaviour {
+ public:
+  int routinesEnded = 0;
+
+ protected:
+  void OnEnable() override { StartRoutine(Run(this)); }
+
+ private:
+  struct Counts {
+    RoutineOwner* owner;
+    ~Counts() { ++owner->routinesEnded; }
+  };
+  static Routine Run(RoutineOwner* self) {
+    Counts counts{self};
+    for (;;) {
+      co_await NextFrame();
+    }
+  }
+};
+
+// What a post delivered while the runtime ends makes is torn down like everything else: its
+// OnDisable and OnDestroy run and its routines end while their behaviour is still there.
+TEST(LifecycleTeardownTest, ObjectsMadeByLatePostsGoWithTheirLifecycle) {
+  std::vector<std::string> calls;
+  journal = &calls;
+  {
+    Runtime runtime{Runtime::Options{.manualClock = true}};
+    runtime.Events().Post([] {
+      auto& late = SceneObject::Create("late");
+      AddRecorder(late, "late");
+      late.AddComponent<RoutineOwner>();
+    });
+    calls.clear();
+  }
+  journal = nullptr;
+  EXPECT_EQ(calls, (Calls{"late.Awake", "late.OnEnable", "late.OnDisable", "late.OnDestroy"}));
+}
