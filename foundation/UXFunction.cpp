@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "engine/core/Utf8.h"
 #include "engine/data/Config.h"
 #include "engine/data/EngineConfigKeys.h"
+#include "engine/data/SmallFile.h"
 #include "engine/net/BlockingHttpClient.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/UrlEscape.h"
@@ -91,8 +90,7 @@ void UXFunction::ChangeShader(SceneObject* sceneObject, const std::string& shade
 }
 
 std::shared_ptr<engine::Texture> UXFunction::LoadTexture(const std::string& filePath) {
-  std::error_code ec;
-  if (filePath.empty() || !std::filesystem::is_regular_file(filePath, ec)) {
+  if (filePath.empty()) {
     return nullptr;
   }
   if (std::optional<engine::DecodedImage> image = engine::ImagePrefetch::Take(filePath)) {
@@ -100,13 +98,18 @@ std::shared_ptr<engine::Texture> UXFunction::LoadTexture(const std::string& file
     texture->LoadDecoded(std::move(*image));
     return texture;
   }
-  std::ifstream in(filePath, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
+  engine::SmallFileError why = engine::SmallFileError::None;
+  engine::Result<std::string> bytes = engine::ReadSmallFile(filePath, engine::kImageFile, &why);
+  if (!bytes) {
+    if (why != engine::SmallFileError::Missing) {
+      Log::Error("picture " + filePath + " is not loaded: " + bytes.error());
+    }
     return nullptr;
   }
+  const std::string& data = bytes.value();
   auto texture = engine::Texture::Create(2, 2);
-  if (!texture->LoadImage(bytes)) {
+  if (!texture->LoadImage({reinterpret_cast<const uint8_t*>(data.data()), data.size()})) {
+    Log::Error("picture " + filePath + " is not loaded: " + texture->lastError());
     return nullptr;
   }
   return texture;

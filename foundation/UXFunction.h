@@ -125,7 +125,9 @@ class UXFunction {
   // ---- 3. Textures and sprites (main thread only) ----
 
   // A texture decoded from the image file at `filePath`, or nullptr when there is no such file
-  // or its bytes are not an image.
+  // or its bytes are not an image. The file is read only when it is a regular file of at most
+  // the 32 MiB a picture may hold, and decoded only when its header's size is within the
+  // decoder's limits; a refusal is logged as an error naming the file (a missing file is not).
   static std::shared_ptr<engine::Texture> LoadTexture(const std::string& filePath);
   // A sprite over the whole texture loaded from `filePath`, pivot at the bottom-left corner, no
   // extrusion. With no texture the sprite maker refuses (nullptr, logged): check the file first.

@@ -1,13 +1,12 @@
 #include "engine/ads/AdCreative.h"
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/data/Resources.h"
+#include "engine/data/SmallFile.h"
 
 namespace engine {
 
@@ -60,10 +59,14 @@ std::shared_ptr<Texture> LoadArtwork(const std::string& resourcePath) {
   if (!file) {
     return nullptr;
   }
-  std::ifstream in(*file, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Result<std::string> bytes = ReadSmallFile(*file, kImageFile);
+  if (!bytes) {
+    Log::Warning("house ad: cannot read " + file->string() + ": " + bytes.error());
+    return nullptr;
+  }
+  const std::string& data = bytes.value();
   auto texture = Texture::Create(1, 1);
-  if (!texture || !texture->LoadImage(bytes)) {
+  if (!texture || !texture->LoadImage({reinterpret_cast<const uint8_t*>(data.data()), data.size()})) {
     Log::Warning("house ad: cannot decode " + file->string() + (texture ? ": " + texture->lastError() : ""));
     return nullptr;
   }

@@ -1,14 +1,20 @@
 #include "engine/core/Log.h"
 
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <cxxabi.h>
+#include <system_error>
 #include <typeinfo>
 #include <utility>
 
@@ -68,6 +74,63 @@ class ConsoleSink final : public spdlog::sinks::sink {
   const std::atomic<Log::ConsoleFilter>& _filter;
   spdlog::sinks::stderr_sink_mt _stderr;
 };
+
+// Appends to a stream of its own, closed with the sink.
+class StreamSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit StreamSink(FILE* file) : _file(file) {}
+  ~StreamSink() override { std::fclose(_file); }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    std::fwrite(line.data(), 1, line.size(), _file);
+  }
+  void flush_() override { std::fflush(_file); }
+
+ private:
+  FILE* _file;
+};
+
+// The log file at `path` opened for appending (made, with its folders, when missing), or null
+// and why not in `problem`. The open never waits: a FIFO that no process reads is refused (ENXIO) where a
+// blocking open would wait for a reader for ever. A regular file, a character device
+// (/dev/null, a terminal, /dev/stderr on one) and a pipe or FIFO that is being read (/dev/stderr
+// into a pipe, a shell's >(...)) take the log; a folder, a block device or a socket does not.
+FILE* OpenLogFile(const std::filesystem::path& path, std::string& problem) {
+  if (path.has_parent_path()) {
+    std::error_code ignored;  // the open below says what is wrong
+    std::filesystem::create_directories(path.parent_path(), ignored);
+  }
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int error = errno;
+    struct stat status {};
+    if (error == ENXIO && ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+      problem = "it is a FIFO that no process reads";
+    } else if (error == ENXIO && S_ISSOCK(status.st_mode)) {
+      problem = "it is a socket, not a file";
+    } else {
+      problem = std::generic_category().message(error);
+    }
+    return nullptr;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+    problem = S_ISBLK(status.st_mode) ? "it is a block device, not a file" : "it is not a file";
+    ::close(fd);
+    return nullptr;
+  }
+  // Writes block as the console's do: a reader that is slow holds the log, never loses it.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = ::fdopen(fd, "a");
+  if (!file) {
+    problem = std::generic_category().message(errno);
+    ::close(fd);
+  }
+  return file;
+}
 
 // One logger for the process; its sink list is changed under its own lock.
 struct LogState {
@@ -170,13 +233,13 @@ void Log::Exception(std::exception_ptr e) {
 }
 
 bool Log::SetFile(const std::filesystem::path& path) {
-  std::shared_ptr<spdlog::sinks::sink> sink;
-  try {
-    sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), false);
-  } catch (const std::exception& e) {
-    Warning("cannot open log file " + path.string() + ": " + e.what());
+  std::string problem;
+  FILE* file = OpenLogFile(path, problem);
+  if (!file) {
+    Warning("cannot open log file " + path.string() + ": " + problem);
     return false;
   }
+  auto sink = std::make_shared<StreamSink>(file);
   sink->set_pattern(kPattern);
   auto& state = State();
   state.Change([&](auto& sinks) {

@@ -35,7 +35,9 @@ class Log {
   static void Exception(const std::exception& e);
   static void Exception(std::exception_ptr e);
 
-  // Also writes every entry to `path` (appending); false and a warning when it cannot be opened.
+  // Also writes every entry to `path` (appending): a regular file, a character device or a pipe
+  // that is being read. False and a warning when it cannot be opened; a FIFO that no process
+  // reads is refused at once, never waited for.
   static bool SetFile(const std::filesystem::path& path);
   static void CloseFile();
   // Standard error output is on by default.

@@ -64,6 +64,11 @@ Runtime::~Runtime() {
   _world->FlushDestroys();
   _routines->Clear();
   _events.Deliver();  // late posts hold captures that must be released on this thread
+  // What those posts made goes the same way, with its lifecycle, and the routines end before
+  // the behaviours that own them are freed with their scenes.
+  _scenes->UnloadAll();
+  _world->FlushDestroys();
+  _routines->Clear();
   _scenes.reset();
   _routines.reset();
   _world.reset();

@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Log.h"
@@ -168,7 +169,7 @@ void World::QueueDestroy(SceneObject& object) {
   }
   object._destroyPending = true;
   MarkPending(object);
-  _destroyObjects.push_back(&object);
+  _destroyObjects.emplace_back(object);
 }
 
 void World::QueueDestroy(Component& component) {
@@ -181,7 +182,7 @@ void World::QueueDestroy(Component& component) {
     return;
   }
   component._destroyPending = true;
-  _destroyComponents.push_back(&component);
+  _destroyComponents.emplace_back(component);
 }
 
 void World::Unregister(Component& component) {
@@ -279,10 +280,8 @@ std::unique_ptr<SceneObject> Detach(SceneObject& object, std::vector<std::unique
 
 void World::FlushDestroys() {
   while (!_destroyObjects.empty() || !_destroyComponents.empty()) {
-    std::vector<Ref<Component>> components(_destroyComponents.begin(), _destroyComponents.end());
-    std::vector<Ref<SceneObject>> objects(_destroyObjects.begin(), _destroyObjects.end());
-    _destroyComponents.clear();
-    _destroyObjects.clear();
+    std::vector<Ref<Component>> components = std::exchange(_destroyComponents, {});
+    std::vector<Ref<SceneObject>> objects = std::exchange(_destroyObjects, {});
     for (auto& ref : components) {
       Component* component = ref.get();
       if (!component) {

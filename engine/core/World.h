@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/core/Runtime.h"
 
 namespace engine {
@@ -71,8 +72,9 @@ class World {
 
   std::vector<Component*> _components;  // creation order; nullptr once unregistered
   std::vector<Behaviour*> _pendingAwake;
-  std::vector<SceneObject*> _destroyObjects;
-  std::vector<Component*> _destroyComponents;
+  // Weak: a queued target can go by another way first (its scene unloaded, the runtime ending).
+  std::vector<Ref<SceneObject>> _destroyObjects;
+  std::vector<Ref<Component>> _destroyComponents;
   int _buildDepth = 0;
   bool _needsCompact = false;
   bool _tearingDown = false;

@@ -31,6 +31,9 @@ inline constexpr SmallFileKind kScriptFile{"script", 1 * kMiB};
 inline constexpr SmallFileKind kCaBundleFile{"CA bundle", 8 * kMiB};
 inline constexpr SmallFileKind kPreferencesFile{"preference file", 4 * kMiB};
 inline constexpr SmallFileKind kDesktopEntryFile{"desktop entry", 1 * kMiB};
+// A PNG or JPEG picture: the largest of the app's own art is a 1920 x 1080 PNG of 0.3 MiB, and
+// even an uncompressed 4K picture (33 MB of RGBA would not compress below ~25 MiB) fits.
+inline constexpr SmallFileKind kImageFile{"picture", 32 * kMiB};
 // Machine id, DMI names, kernel release: a line or two.
 inline constexpr SmallFileKind kSystemInfoFile{"system file", 64 * 1024};
 

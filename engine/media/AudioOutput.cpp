@@ -1,10 +1,15 @@
 #include "engine/media/AudioOutput.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
 
 #include "engine/core/Log.h"
 
@@ -28,10 +33,61 @@ SDL_AudioDeviceID OpenDevice(SDL_AudioSpec& obtained, void* self, SDL_AudioCallb
                              SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
 }
 
+// libasound's snd_local_error_handler_t: a handler that libasound installs for one thread while
+// it probes (device name hints), to silence the messages it expects there.
+using AlsaLocalHandler = void (*)(const char*, int, const char*, int, const char*, va_list);
+using AlsaSetLocal = AlsaLocalHandler (*)(AlsaLocalHandler);
+AlsaSetLocal alsaSetLocal = nullptr;  // set once, before the handler is installed
+
+// ALSA's messages (libasound's snd_lib_error_handler_t) as info lines of our log. Its default
+// handler writes "ALSA lib ..." lines to standard error past our logger: eight of them when SDL
+// tries ALSA on a machine without a sound card, an error to the eye of someone who ran the app
+// and a sound that merely falls back to nothing. Like the default one, it leaves a message to
+// the thread's local handler when there is one. Any thread (SDL's audio thread included).
+void AlsaMessage(const char* file, int line, const char* function, int error, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  if (AlsaLocalHandler local = alsaSetLocal ? alsaSetLocal(nullptr) : nullptr) {
+    alsaSetLocal(local);
+    local(file, line, function, error, format, arguments);
+    va_end(arguments);
+    return;
+  }
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  std::string message = "audio: ALSA lib " + std::string(file ? file : "?") + ":" + std::to_string(line) + ":(" +
+                        (function ? function : "?") + ") " + text;
+  if (error != 0) {
+    message += ": " + std::generic_category().message(error < 0 ? -error : error);
+  }
+  Log::Info(message);
+}
+
+// Installs AlsaMessage in the libasound that SDL uses (the same soname, so the same library
+// whether SDL linked it or loads it itself). The library stays loaded: the handler is process
+// wide. Nothing happens where there is no libasound.
+void RouteAlsaMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) {
+      return;
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    alsaSetLocal = reinterpret_cast<AlsaSetLocal>(::dlsym(alsa, "snd_lib_error_set_local"));
+    if (auto setHandler = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"))) {
+      setHandler(&AlsaMessage);
+    }
+  });
+}
+
 // Starts SDL's audio with `driver` (nullptr: SDL's choice); false with SDL's message.
 bool StartAudio(const char* driver, std::string& error) {
   if (driver) {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+  } else {
+    RouteAlsaMessages();  // SDL's choice may be ALSA
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();

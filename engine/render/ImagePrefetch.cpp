@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,13 +30,13 @@ State& Shared() {
   return *state;
 }
 
-std::optional<DecodedImage> ReadAndDecode(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
+std::optional<DecodedImage> ReadAndDecode(const std::filesystem::path& file, const ImagePrefetch::Reader& read) {
+  Result<std::string> bytes = read(file);
+  if (!bytes) {
     return std::nullopt;
   }
-  auto decoded = ImageDecoder::Decode(bytes);
+  const std::string& data = bytes.value();
+  auto decoded = ImageDecoder::Decode({reinterpret_cast<const uint8_t*>(data.data()), data.size()});
   if (!decoded) {
     return std::nullopt;
   }
@@ -50,7 +48,7 @@ std::optional<DecodedImage> ReadAndDecode(const std::filesystem::path& file) {
 // One task decodes the files one after the other (decodes are serialised anyway): its heap is
 // reused from one picture to the next, where a task per file would leave freed decoder memory
 // in the heaps of many pool threads.
-void ImagePrefetch::Start(const std::vector<std::filesystem::path>& files) {
+void ImagePrefetch::Start(const std::vector<std::filesystem::path>& files, Reader read) {
   State& state = Shared();
   std::vector<std::pair<std::filesystem::path, std::shared_ptr<Entry>>> queued;
   {
@@ -65,9 +63,9 @@ void ImagePrefetch::Start(const std::vector<std::filesystem::path>& files) {
   if (queued.empty()) {
     return;
   }
-  ThreadPool::Shared().Submit([queued = std::move(queued), &state] {
+  ThreadPool::Shared().Submit([queued = std::move(queued), read = std::move(read), &state] {
     for (const auto& [file, entry] : queued) {
-      std::optional<DecodedImage> image = ReadAndDecode(file);
+      std::optional<DecodedImage> image = ReadAndDecode(file, read);
       std::lock_guard lock(state.mutex);
       entry->image = std::move(image);
       entry->done = true;

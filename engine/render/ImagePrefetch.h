@@ -5,9 +5,12 @@
 // image over once; Clear() drops what nobody took. Any thread.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "engine/render/ImageDecoder.h"
 
 namespace engine {
@@ -16,8 +19,12 @@ class ImagePrefetch {
  public:
   ImagePrefetch() = delete;
 
-  // Queues every file of `files` not already prefetched for reading and decoding.
-  static void Start(const std::vector<std::filesystem::path>& files);
+  // The bytes of an image file, or why not; called on a pool thread. The caller's reader bounds
+  // the read (a size cap, regular files only): this layer has no file policy of its own.
+  using Reader = std::function<Result<std::string>(const std::filesystem::path&)>;
+
+  // Queues every file of `files` not already prefetched for reading with `read` and decoding.
+  static void Start(const std::vector<std::filesystem::path>& files, Reader read);
   // The decoded image of `file` when it was prefetched (waiting up to kWaitLimit for a decode
   // under way), removed from the prefetch; nullopt when it was not, or failed to decode.
   static std::optional<DecodedImage> Take(const std::filesystem::path& file);

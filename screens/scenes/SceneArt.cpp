@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/Resources.h"
+#include "engine/data/SmallFile.h"
 #include "engine/render/ImagePrefetch.h"
 #include "foundation/UXFunction.h"
 
@@ -164,7 +165,9 @@ void SceneArt::Prefetch() {
       }
     }
   }
-  engine::ImagePrefetch::Start(files);
+  engine::ImagePrefetch::Start(files, [](const std::filesystem::path& file) {
+    return engine::ReadSmallFile(file, engine::kImageFile);
+  });
 }
 
 std::shared_ptr<engine::Texture> SceneArt::Flat(engine::Vector2 size, engine::Color color) {

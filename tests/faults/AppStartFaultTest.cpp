@@ -1,8 +1,9 @@
 // The app's own binary started in hostile environments: no HOME (and no passwd entry either),
-// configuration, script and CA files that are FIFOs, devices or sparse files of gigabytes, a
-// timeout too large to convert, standard output on a pipe nobody reads, standard error closed,
-// and screenshots onto a device or a full disk. Each run must end by itself within the
-// limit (a FIFO must not hang the start) with the exit code and message a person can act on.
+// configuration, script and CA files that are FIFOs, devices or sparse files of gigabytes, a log
+// FIFO that nobody reads, a timeout too large to convert, standard output on a pipe nobody
+// reads, standard error closed, and screenshots onto a device or a full disk. Each run must end
+// by itself within the limit (a FIFO must not hang the start) with the exit code and message a
+// person can act on.
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -18,6 +19,7 @@
 
 #include "ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/media/TestClips.h"
 
 namespace {
 
@@ -199,6 +201,45 @@ TEST_F(AppStartFaultTest, HostileConfigScriptAndCaFilesAreRefusedAtStartByName) 
   ProgramRun run = App({"--script", quitScript.string()});
   EXPECT_EQ(run.exitCode, 2) << "the default config file, a FIFO: " << run.output;
   EXPECT_NE(run.output.find("config.json: it is a FIFO, not a regular file"), std::string::npos) << run.output;
+}
+
+TEST_F(AppStartFaultTest, ALogFileNobodyCanTakeIsABadArgumentAndNeverHangsTheStart) {
+  RecordProperty("tried", "--log a FIFO without a reader, a folder; /dev/null");
+  const fs::path fifo = Fifo(temp / "log-fifo");
+  fs::create_directories(temp / "log-folder");
+  struct Case {
+    fs::path log;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {fifo, 2, "cannot open log file " + fifo.string() + ": it is a FIFO that no process reads"},
+      {temp / "log-folder", 2, "cannot open log file " + (temp / "log-folder").string() + ": "},
+      {"/dev/null", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log.string());
+    ProgramRun run = App({"--log", c.log.string(), "--script", quitScript.string()});
+    EXPECT_FALSE(run.timedOut) << "the start hung";
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+}
+
+// SDL picks the sound system itself when SDL_AUDIODRIVER is unset; where it tries ALSA with no
+// sound card (as on this test machine), ALSA's own complaints go to the log as info lines and
+// the terminal shows nothing of them. Where a card exists there is nothing to complain about.
+TEST_F(AppStartFaultTest, ALSAMessagesGoToTheLogAndNotToTheTerminal) {
+  RecordProperty("tried", "--play with SDL_AUDIODRIVER unset, on a machine that may have no sound card");
+  const fs::path log = temp / "audio.log";
+  ProgramRun run = App({"--log", log.string(), "--play", media_test::SharedClip({}).string(), "--exit-at-end"},
+                       WithEnvironment(Environment({"SDL_AUDIODRIVER"})));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("ALSA lib "), std::string::npos) << run.output;
+  const std::string written = ReadFile(log);
+  for (size_t at = written.find("ALSA lib "); at != std::string::npos; at = written.find("ALSA lib ", at + 1)) {
+    EXPECT_EQ(written.rfind("[info] audio: ", at), written.rfind('\n', at) + 1) << written;
+  }
 }
 
 TEST_F(AppStartFaultTest, AnOversizedPreferenceFileIsMovedAsideAndTheNextLaunchIsClean) {

@@ -3,6 +3,10 @@
 
 #include <SDL_image.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/Log.h"
@@ -91,6 +95,48 @@ TEST_F(UXFunctionCoreTest, LoadTextureDecodesImagesAndRefusesTheRest) {
   EXPECT_EQ(UXFunction::LoadTexture((dir / "missing.png").string()), nullptr);
   EXPECT_EQ(UXFunction::LoadTexture((dir / "notes.png").string()), nullptr);
   EXPECT_EQ(UXFunction::LoadTexture(""), nullptr);
+}
+
+// A picture file that cannot be a picture is refused before it is read whole or decoded, with
+// an error naming it; the caller goes on without the picture, as for a missing one.
+TEST_F(UXFunctionCoreTest, LoadTextureRefusesHostilePictureFilesByName) {
+  // A valid 68-byte PNG whose header declares 60000 x 60000 pixels (13 GiB of RGBA).
+  const char hugeHeader[] =
+      "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\xea\x60\x00\x00\xea\x60\x08\x06\x00\x00\x00\x80\xd2"
+      "\x75\x42\x00\x00\x00\x0bIDAT\x78\x9c\x63\x60\x80\x00\x00\x00\x08\x00\x01\xb7\x58\x73\x95\x00\x00"
+      "\x00\x00IEND\xae\x42\x60\x82";
+  std::ofstream(dir / "huge.png", std::ios::binary).write(hugeHeader, sizeof hugeHeader - 1);
+  // 64 GiB that cost no disk: a PNG signature, then a hole.
+  {
+    std::ofstream(dir / "sparse.png", std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  }
+  std::filesystem::resize_file(dir / "sparse.png", uint64_t{64} << 30);
+  ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);  // no writer: a blocking open would hang
+  std::filesystem::create_directory(dir / "folder.png");
+
+  struct Case {
+    const char* file;
+    const char* why;
+  } cases[] = {
+      {"huge.png", "PNG image of 60000 x 60000 pixels is over the decoding limit"},
+      {"sparse.png", "it holds 64 GiB, more than the 32 MiB a picture may hold"},
+      {"fifo.png", "it is a FIFO, not a regular file"},
+      {"folder.png", "it is a folder, not a regular file"},
+      {"notes.png", "not a PNG or JPEG image"},
+  };
+  std::ofstream(dir / "notes.png") << "not an image at all";
+  for (const Case& c : cases) {
+    LogCapture log;
+    const std::string file = (dir / c.file).string();
+    EXPECT_EQ(UXFunction::LoadTexture(file), nullptr) << c.file;
+    const std::string expected = "picture " + file + " is not loaded: " + c.why;
+    EXPECT_TRUE(std::ranges::any_of(log.Entries(), [&](const LogEntry& entry) {
+      return entry.level == LogLevel::Error && entry.text.starts_with(expected);
+    })) << c.file << ": " << testing::PrintToString(log.Texts());
+  }
+  LogCapture log;
+  EXPECT_EQ(UXFunction::LoadTexture((dir / "missing.png").string()), nullptr);
+  EXPECT_TRUE(log.Entries().empty()) << "a missing picture is the caller's to report";
 }
 
 TEST_F(UXFunctionCoreTest, ChangeShaderPrefersSkinnedRenderersAndLogsEachMissingPiece) {

@@ -153,6 +153,11 @@ TEST_F(HouseAdsTest, PackagedArtworkIsShownAndAMissingOneIsDrawnWithTheTitle) {
   AdCreative damaged = AdCreative::Load({"com.example.second", "Ads/house_2"});
   EXPECT_TRUE(damaged.generated);
   EXPECT_TRUE(log.ContainsPart("house ad: cannot decode "));
+  std::ofstream(resources / "Ads/house_4.png", std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  std::filesystem::resize_file(resources / "Ads/house_4.png", uint64_t{64} << 30);  // sparse: no disk
+  AdCreative oversized = AdCreative::Load({"com.example.fourth", "Ads/house_4"});
+  EXPECT_TRUE(oversized.generated) << "refused before it is read";
+  EXPECT_TRUE(log.ContainsPart("house_4.png: it holds 64 GiB, more than the 32 MiB a picture may hold"));
   AdCreative missing = AdCreative::Load({"com.example.third", "Ads/house_3"});
   ASSERT_NE(missing.picture, nullptr);
   EXPECT_TRUE(missing.generated);

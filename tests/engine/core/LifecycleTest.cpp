@@ -6,7 +6,9 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Log.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 
 using namespace engine;
@@ -170,3 +172,101 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
 }
 
 }  // namespace
+
+// Destroys `target` from its own OnDestroy: a destroy queued while a scene goes away.
+class DestroysOnDestroy : public Behaviour {
+ public:
+  Ref<SceneObject> target;
+
+ protected:
+  void OnDestroy() override {
+    if (target) {
+      SceneObject::Destroy(*target);
+    }
+  }
+};
+
+// A destroy still queued when its target goes by another way (the runtime ending, a scene load)
+// is dropped: the target gets its teardown once and the queue never reads it afterwards.
+TEST(LifecycleTeardownTest, QueuedDestroysOutlivedByTheirTargetsAreDropped) {
+  std::vector<std::string> calls;
+  journal = &calls;
+  auto teardowns = [&] {
+    std::erase_if(calls, [](const std::string& call) { return call.ends_with(".Update"); });
+    return std::exchange(calls, {});
+  };
+  {
+    Runtime runtime{Runtime::Options{.manualClock = true}};
+    auto& object = SceneObject::Create("queued");
+    AddRecorder(object, "queued");
+    SceneObject::Destroy(object);
+    auto& other = SceneObject::Create("other");
+    SceneObject::Destroy(AddRecorder(other, "component"));
+    calls.clear();
+  }
+  EXPECT_EQ(calls, (Calls{"component.OnDisable", "component.OnDestroy", "queued.OnDisable", "queued.OnDestroy"}));
+
+  calls.clear();
+  {
+    Runtime runtime{Runtime::Options{.manualClock = true}};
+    runtime.Scenes().Register("next", [](Scene&) {});
+    // Roots go last first, so the first root's destroy is queued by the second and then
+    // the first is freed by the same unload; the kept object outlives the load.
+    auto& first = SceneObject::Create("first");
+    AddRecorder(first, "first");
+    auto& second = SceneObject::Create("second");
+    second.AddComponent<DestroysOnDestroy>().target = first;
+    auto& kept = SceneObject::Create("kept");
+    kept.SetKeepAcrossScenes();
+    AddRecorder(kept, "kept");
+    auto& third = SceneObject::Create("third");
+    third.AddComponent<DestroysOnDestroy>().target = kept;
+    runtime.Step(0.016);
+    calls.clear();
+    runtime.Scenes().LoadScene("next");
+    runtime.Step(0.016);
+    EXPECT_EQ(teardowns(), (Calls{"first.OnDisable", "first.OnDestroy"}));
+    runtime.Step(0.016);
+    EXPECT_EQ(teardowns(), (Calls{"kept.OnDisable", "kept.OnDestroy"})) << "a queued destroy of a live object still runs";
+  }
+  journal = nullptr;
+}
+
+// Ends its routine with a look at its behaviour, as a routine's locals may on the way out.
+class RoutineOwner : public Behaviour {
+ public:
+  int routinesEnded = 0;
+
+ protected:
+  void OnEnable() override { StartRoutine(Run(this)); }
+
+ private:
+  struct Counts {
+    RoutineOwner* owner;
+    ~Counts() { ++owner->routinesEnded; }
+  };
+  static Routine Run(RoutineOwner* self) {
+    Counts counts{self};
+    for (;;) {
+      co_await NextFrame();
+    }
+  }
+};
+
+// What a post delivered while the runtime ends makes is torn down like everything else: its
+// OnDisable and OnDestroy run and its routines end while their behaviour is still there.
+TEST(LifecycleTeardownTest, ObjectsMadeByLatePostsGoWithTheirLifecycle) {
+  std::vector<std::string> calls;
+  journal = &calls;
+  {
+    Runtime runtime{Runtime::Options{.manualClock = true}};
+    runtime.Events().Post([] {
+      auto& late = SceneObject::Create("late");
+      AddRecorder(late, "late");
+      late.AddComponent<RoutineOwner>();
+    });
+    calls.clear();
+  }
+  journal = nullptr;
+  EXPECT_EQ(calls, (Calls{"late.Awake", "late.OnEnable", "late.OnDisable", "late.OnDestroy"}));
+}

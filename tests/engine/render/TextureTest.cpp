@@ -376,7 +376,14 @@ TEST_F(TextureTest, PrefetchedImagesDecodeOffTheCallerAndAreTakenOnce) {
   const Bytes png = Png(PatternSurface(48, 20, true).get());
   std::ofstream(dir / "a.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
   std::ofstream(dir / "broken.png") << "not an image";
-  ImagePrefetch::Start({dir / "a.png", dir / "broken.png", dir / "missing.png"});
+  ImagePrefetch::Start({dir / "a.png", dir / "broken.png", dir / "missing.png"},
+                       [](const std::filesystem::path& file) -> Result<std::string> {
+                         std::ifstream in(file, std::ios::binary);
+                         if (!in) {
+                           return Failure{"cannot open"};
+                         }
+                         return std::string(std::istreambuf_iterator<char>(in), {});
+                       });
 
   std::optional<DecodedImage> image = ImagePrefetch::Take(dir / "sub" / ".." / "a.png");
   ASSERT_TRUE(image.has_value()) << "the same file by another spelling of its path";
