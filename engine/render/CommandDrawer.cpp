@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/render/BlendFill.h"
 #include "engine/render/Damage.h"
 
 namespace engine {
@@ -232,6 +233,10 @@ bool CommandDrawer::DrawFill(SDL_Renderer* renderer, const DrawCommand& command,
   Flush(renderer);
   SDL_FRect destination = FillDestination(command, outputHeight);
   SDL_Color color = ToSdl(command.corners[0].color);
+  if (_surface && key.blend == SDL_BLENDMODE_BLEND && SDL_RenderFlush(renderer) == 0 &&
+      BlendFill(*_surface, destination, key.clip ? &*key.clip : nullptr, color)) {
+    return true;
+  }
   SetClip(renderer, key.clip);
   SDL_SetRenderDrawBlendMode(renderer, key.blend);
   SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);

@@ -50,6 +50,10 @@ class CommandDrawer {
   // texture (TextureCache::Scaled), so they are plain copies too.
   void DrawRegions(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
                    int outputWidth, int outputHeight, std::span<const SDL_Rect> regions);
+  // The surface a software renderer draws into (nullptr: none, a GPU renderer): translucent
+  // fills are then blended into it directly (BlendFill), with SDL's arithmetic at a sixth of
+  // its cost. Set before each Draw or DrawRegions.
+  void SetSurface(SDL_Surface* surface) { _surface = surface; }
 
  private:
   // What a run of geometry shares.
@@ -107,6 +111,7 @@ class CommandDrawer {
   static void SetClip(SDL_Renderer* renderer, const std::optional<SDL_Rect>& clip);
   void LogRefusal(int result);
 
+  SDL_Surface* _surface = nullptr;
   BatchKey _key;  // of the geometry waiting in _vertices
   std::vector<SDL_Vertex> _vertices;
   std::vector<int> _indices;

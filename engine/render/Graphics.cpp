@@ -57,6 +57,7 @@ struct Graphics::Impl {
       return false;
     }
     SweepTextures(*target.textures);
+    drawer.SetSurface(target.surface);
     if (regions) {
       drawer.DrawRegions(target.renderer, *target.textures, last, lastClear, target.width, target.height, *regions);
       ++damageFrames;
@@ -79,6 +80,7 @@ struct Graphics::Impl {
   // The frame just drawn by its damage against `last` drawn in full, which stays in the target.
   void CheckDamage(const RenderBackend::Target& target, const std::vector<SDL_Rect>& regions) {
     std::vector<uint8_t> damaged = Read(target);
+    drawer.SetSurface(target.surface);
     drawer.Draw(target.renderer, *target.textures, last, lastClear, target.width, target.height);
     std::vector<uint8_t> full = Read(target);
     if (damaged.empty() || full.size() != damaged.size()) {
