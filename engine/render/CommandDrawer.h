@@ -54,6 +54,9 @@ class CommandDrawer {
   // fills are then blended into it directly (BlendFill), with SDL's arithmetic at a sixth of
   // its cost. Set before each Draw or DrawRegions.
   void SetSurface(SDL_Surface* surface) { _surface = surface; }
+  // Puts `command`'s texture on the device as drawing it would, its copy scaled to the drawn
+  // size included, without drawing anything.
+  void Prepare(TextureCache& cache, const DrawCommand& command, int outputHeight);
 
  private:
   // What a run of geometry shares.
@@ -80,6 +83,8 @@ class CommandDrawer {
     int flip = SDL_FLIP_NONE;  // SDL_RendererFlip bits
   };
 
+  static TextureCache::Device ScaledForCopy(TextureCache& cache, const DrawCommand& command,
+                                            const TextureCache::Device& device, Copy& copy);
   static std::optional<Placement> PlaceRectangle(const std::array<Vertex2D, 4>& corners, int outputHeight);
   // How a textured quad of one colour is drawn as a copy; nullopt when it is not a rectangle
   // or samples outside its texture (the geometry path draws it).
