@@ -79,8 +79,9 @@ struct EndedSessions {
 };
 
 EndedSessions& Ended() {
-  static EndedSessions ended;
-  return ended;
+  // Never destroyed: a pool task may look at it while the process's statics go.
+  static EndedSessions* ended = new EndedSessions;
+  return *ended;
 }
 
 void JoinOneEndedSession() {

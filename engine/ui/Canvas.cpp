@@ -118,15 +118,18 @@ void Canvas::RefreshScreen() {
   Vector2 screen = ScreenSize();
   bool screenChanged = !(screen == lastScreen);
   lastScreen = screen;
-  // A canvas enabled later applies the screen in OnEnable.
-  for (Canvas* canvas : Enabled()) {
+  auto drive = [&screen](Canvas* canvas) {
     if (canvas->isRootCanvas() && canvas->isScreenSpace() && !(canvas->_drivenFor == screen)) {
       canvas->ApplyScaler();
     }
-  }
+  };
   if (!screenChanged) {
+    std::ranges::for_each(Enabled(), drive);  // a canvas moved to the top of its hierarchy
     return;
   }
+  // Hidden canvases too (rarely: the window changed), so that what they hold is placed for this
+  // screen before they show.
+  std::ranges::for_each(FindObjectsOfType<Canvas>(true), drive);
   // RectTransforms at the top of a hierarchy without a canvas are laid out in the screen too.
   for (RectTransform* rect : FindObjectsOfType<RectTransform>(true)) {
     if (!HasRectAbove(*rect) && !rect->GetComponent<Canvas>()) {
