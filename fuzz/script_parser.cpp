@@ -65,6 +65,7 @@ void CheckCommand(const ScriptCommand& command) {
       Check(command.seconds >= 0 && command.seconds <= kMaxSeconds, where + "a key is held within 0..a day");
       break;
     case Kind::Screenshot: Check(!command.text.empty(), where + "a screenshot names a file"); break;
+    case Kind::Counters:
     case Kind::Quit: break;
   }
 }

@@ -12,7 +12,7 @@
 namespace app {
 
 struct ScriptCommand {
-  enum class Kind { Wait, Frames, WaitFor, Click, Hold, Tap, Press, Drag, Release, Wheel, Key, Screenshot, Quit };
+  enum class Kind { Wait, Frames, WaitFor, Click, Hold, Tap, Press, Drag, Release, Wheel, Key, Screenshot, Counters, Quit };
 
   Kind kind = Kind::Quit;
   int line = 0;                                 // 1-based line of the script file

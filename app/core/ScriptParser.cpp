@@ -115,6 +115,7 @@ const std::map<std::string, Usage, std::less<>>& Commands() {
       {"wheel", {Kind::Wheel, "wheel Type DX DY"}},
       {"key", {Kind::Key, "key NAME [SECONDS]"}},
       {"screenshot", {Kind::Screenshot, "screenshot FILE"}},
+      {"counters", {Kind::Counters, "counters"}},
       {"quit", {Kind::Quit, "quit"}},
   };
   return commands;
@@ -140,6 +141,7 @@ class LineParser {
       case Kind::Wheel: return Wheel();
       case Kind::Key: return Key();
       case Kind::Screenshot: return Screenshot();
+      case Kind::Counters:
       case Kind::Quit: return Count(0);
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "app/core/ScriptRunner.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/media/VideoPlayer.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UIRenderer.h"
@@ -138,6 +141,9 @@ engine::Result<ScriptRunner::Progress> ScriptRunner::Begin(const ScriptCommand& 
     case Kind::Wheel: return BeginWheel(command);
     case Kind::Key: return BeginKey(command);
     case Kind::Screenshot: return Screenshot(command);
+    case Kind::Counters:
+      LogCounters();
+      return Progress::Done;
     case Kind::Quit:
       engine::Log::Info("script: quit at line " + std::to_string(command.line));
       Finish(0, true);
@@ -348,6 +354,17 @@ engine::Result<ScriptRunner::Progress> ScriptRunner::Screenshot(const ScriptComm
   }
   engine::Log::Info("script: screenshot " + file.string());
   return Progress::Done;
+}
+
+void ScriptRunner::LogCounters() {
+  char line[160];
+  for (engine::VideoPlayer* player : engine::FindObjectsOfType<engine::VideoPlayer>()) {
+    std::snprintf(line, sizeof line, "script: counters %s time=%.3f shown=%llu dropped=%llu rate=%.3f",
+                  player->sceneObject().name().c_str(), engine::Time::time(),
+                  static_cast<unsigned long long>(player->presentedFrames()),
+                  static_cast<unsigned long long>(player->droppedFrames()), player->isPrepared() ? player->frameRate() : 0.0);
+    engine::Log::Info(line);
+  }
 }
 
 void ScriptRunner::Fail(int line, const std::string& message) {

@@ -93,6 +93,8 @@ class ScriptRunner {
   // A click's argument with %1 .. %9 replaced (Substitute in the .cpp).
   engine::Result<std::optional<std::string>> Substitute(const std::optional<std::string>& argument) const;
   engine::Result<Progress> Screenshot(const ScriptCommand& command);
+  // One line per active video player: its shown and dropped pictures since its last Prepare.
+  static void LogCounters();
   // Down now, up in the next frame, the next command in the frame after.
   engine::Result<Progress> PressAndRelease(engine::Vector2 point);
   static Ongoing HoldThenRelease(double seconds, std::function<void()> release);

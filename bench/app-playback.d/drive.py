@@ -24,6 +24,10 @@ CPU per second of video = CPU ticks between start and end / wall seconds between
 is its whole run (/usr/bin/time) over the clip's length; its peak is /usr/bin/time's max RSS.
 Frame times are the app's "frame times:" lines between start and end: the median of their p50
 and the highest p99 (each line covers half a second).
+Controls up, windowed only: the controls show for 3 s after the pick, and again after a tap on
+the picture 5.5 s in (once they have hidden). The script's "counters" lines before and after
+each 3 s give the player's shown and dropped pictures; expected = seconds x frame rate. The
+tap's frame is the longest frame of the half-second line after the tap.
 """
 
 import argparse
@@ -39,6 +43,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "soak.d"))
 from soak_rounds import clean_user  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
+COUNTERS_LINE = re.compile(r"script: counters \S+ time=([\d.]+) shown=(\d+) dropped=(\d+) rate=([\d.]+)")
+CONTROLS_SECONDS = 3.0  # how long a tap shows the controls
 FRAME_LINE = re.compile(r"frame times: (\d+) frames in ([\d.]+) s, p50 ([\d.]+) ms, p99 ([\d.]+) ms, max ([\d.]+) ms")
 TIMEOUT = 300  # s a run may take
 IDLE_SETTLE = 3.0  # s after the list is shown before its idle cost is measured
@@ -79,6 +85,10 @@ def script_for(kind, entry, idle):
     else:
         lines += ["frames 10"]
     lines += [f"click ModifyScreenRate.OnListClick({entry})"]
+    if kind == "windowed":
+        # The controls from the pick, then hidden (2.5 s more), then shown by a tap.
+        lines += ['waitfor "_PlayVideo"', "counters", f"wait {CONTROLS_SECONDS}", "counters", "wait 2.5",
+                  "tap VideoPlayerBackground", "counters", f"wait {CONTROLS_SECONDS}", "counters"]
     if kind == "full":
         lines += ["wait 0.5", "click UIVideoComponent.onFullScreen", "wait 0.3", "screenshot marks/full.png"]
     lines += ['waitfor "OnCompleteCallback!!!" 120', "quit"]
@@ -101,6 +111,7 @@ def run_app(args, kind, size, run):
     app = subprocess.Popen(command, cwd=args.work, env=clean_env(args.work), stdout=out, stderr=subprocess.STDOUT)
     marks = {}
     frames = []  # (time, p50, p99, max)
+    counters = []  # (engine seconds, shown, dropped, rate, frame lines seen before it)
     idle = None
     position = 0
     pending = ""
@@ -136,6 +147,9 @@ def run_app(args, kind, size, run):
                         marks["end"] = (now, cpu, peak)
                     elif match := FRAME_LINE.search(line):
                         frames.append((now, *map(float, match.groups()[2:])))
+                    elif match := COUNTERS_LINE.search(line):
+                        t, shown, dropped, rate = match.groups()
+                        counters.append((float(t), int(shown), int(dropped), float(rate), len(frames)))
             time.sleep(0.02)
         app.wait(timeout=30)
     finally:
@@ -150,7 +164,14 @@ def run_app(args, kind, size, run):
     # From the second line on: the first covers the start (for full, the marker screenshot).
     playing = [f for f in frames if start[0] + 0.6 <= f[0] <= end[0]]
     building = [f for f in frames if f[0] <= marks["list"][0] + 0.6]
+    controls = {}
+    if kind == "windowed" and len(counters) >= 4:
+        for name, (a, b) in (("pick", (counters[0], counters[1])), ("tap", (counters[2], counters[3]))):
+            controls[name] = (b[1] - a[1], b[2] - a[2], (b[0] - a[0]) * a[3] if a[3] > 0 else b[3] * (b[0] - a[0]))
+        after_tap = frames[counters[2][4]:counters[2][4] + 1]
+        controls["tap_frame"] = after_tap[0][3] if after_tap else None
     return {
+        "controls": controls,
         "cpu_per_s": (end[1] - start[1]) / (end[0] - start[0]),
         "logos_cpu": marks["list"][1],
         "idle": idle,
@@ -227,6 +248,15 @@ def main():
                      ""))
         print(row % ("app, longest frame around the click, ms", median(pick(w, "max_after_click"), "%.1f"),
                      "(target <= 10)"))
+        for name, what in (("pick", "after the pick"), ("tap", "after a tap")):
+            got = [r["controls"].get(name) for r in w if r["controls"].get(name)]
+            shown = median([g[0] for g in got], "%.0f")
+            dropped = median([g[1] for g in got], "%.0f")
+            expected = median([g[2] for g in got], "%.0f")
+            print(row % (f"app, controls up {CONTROLS_SECONDS:g} s {what}: shown / dropped / expected",
+                         f"{shown} / {dropped} / {expected}", "(target 0 dropped)"))
+        print(row % ("app, longest frame of the tap's half second, ms",
+                     median([r["controls"].get("tap_frame") for r in w], "%.1f"), "(target <= 10)"))
         print(row % ("app, windowed playback frame time p50, ms", median(pick(w, "p50"), "%.2f"), ""))
         print(row % ("app, windowed playback frame time p99, ms", median(pick(w, "p99"), "%.2f"),
                      "(target <= 8)"))

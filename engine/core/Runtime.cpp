@@ -102,14 +102,30 @@ void Runtime::RunFrame() {
   _lastFrameStart = frameStart;
   AdvanceClock(dt);
 
+  // Where the frame's time goes, for the frame-time report only.
+  bool timed = _frameReportPeriod > 0;
+  Clock::time_point stepStart = frameStart;
+  auto stepDone = [&](size_t step) {
+    if (timed) {
+      Clock::time_point now = Clock::now();
+      _stepTimes[step] = std::chrono::duration<float, std::milli>(now - stepStart).count();
+      stepStart = now;
+    }
+  };
   if (_inputStep) {
     _inputStep();
   }
+  stepDone(0);
   DeliverEvents();
+  stepDone(1);
   UpdateComponents();
+  stepDone(2);
   ResumeRoutines();
+  stepDone(3);
   EndFrame();
+  stepDone(4);
   Render();
+  stepDone(5);
   _lastFrameSeconds = std::chrono::duration<double>(Clock::now() - frameStart).count();
 }
 
@@ -235,7 +251,12 @@ void Runtime::RecordFrameTime(bool flush) {
     return;
   }
   if (!flush) {
-    _frameTimes.push_back(static_cast<float>(_lastFrameSeconds * 1000.0));
+    float milliseconds = static_cast<float>(_lastFrameSeconds * 1000.0);
+    _frameTimes.push_back(milliseconds);
+    if (milliseconds > _longestFrame) {
+      _longestFrame = milliseconds;
+      _longestSteps = _stepTimes;
+    }
   }
   Clock::time_point now = Clock::now();
   double span = std::chrono::duration<double>(now - _frameReportStart).count();
@@ -251,6 +272,13 @@ void Runtime::RecordFrameTime(bool flush) {
   std::snprintf(line, sizeof line, "frame times: %zu frames in %.1f s, p50 %.2f ms, p99 %.2f ms, max %.2f ms",
                 sorted.size(), span, at(0.50), at(0.99), sorted.back());
   Log::Info(line);
+  const auto& s = _longestSteps;
+  std::snprintf(line, sizeof line,
+                "frame steps of the longest: input %.2f, events %.2f, update %.2f, routines %.2f, end %.2f, "
+                "render %.2f ms",
+                s[0], s[1], s[2], s[3], s[4], s[5]);
+  Log::Info(line);
+  _longestFrame = -1;
   _frameReportStart = now;
 }
 

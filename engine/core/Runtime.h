@@ -23,6 +23,7 @@
 // events (step 2) without a frame until the hold ends, so work that takes real time on other
 // threads costs no engine time.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -110,7 +111,9 @@ class Runtime {
   static constexpr double kIdleWakeSeconds = 2.0;
   // Frame times (steps 1 to 6, wall clock) of a real-clock Run(): with a period > 0, every
   // `period` seconds (and at the end of Run) a line "frame times: N frames in S s, p50 X ms,
-  // p99 Y ms, max Z ms" is logged for the frames since the last line. 0 (the default): none.
+  // p99 Y ms, max Z ms" is logged for the frames since the last line, and after it a line
+  // "frame steps of the longest: input A, events B, update C, routines D, end E, render F ms"
+  // with where that frame's time went. 0 (the default): none.
   void SetFrameTimeReport(double periodSeconds);
   // Manual clock, Run() only: before each frame, while `held()` is true, the clock does not
   // step; the loop sleeps until an event is posted and delivers it. One hold lasts at most
@@ -154,6 +157,10 @@ class Runtime {
   double _frameReportPeriod = 0;
   Clock::time_point _frameReportStart{};
   std::vector<float> _frameTimes;  // milliseconds since the last report
+  static constexpr size_t kFrameSteps = 6;  // input, events, update, routines, end, render
+  std::array<float, kFrameSteps> _stepTimes{};     // milliseconds, the current frame
+  std::array<float, kFrameSteps> _longestSteps{};  // of the longest frame since the last report
+  float _longestFrame = -1;
   std::atomic<bool> _quitRequested{false};
   std::atomic<int> _exitCode{0};
 };

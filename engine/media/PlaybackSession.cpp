@@ -35,6 +35,13 @@ PlaybackSession::PlaybackSession(Options options, Sink sink)
       _frames(kFramesAhead) {}
 
 PlaybackSession::~PlaybackSession() {
+  Stop();
+  if (_demuxThread.joinable()) {
+    _demuxThread.join();
+  }
+}
+
+void PlaybackSession::Stop() {
   {
     std::lock_guard lock(_seekMutex);  // a demux thread about to wait sees the flag
     _abort = true;
@@ -43,9 +50,6 @@ PlaybackSession::~PlaybackSession() {
   _audioPackets.Abort();
   _frames.Abort();
   _wake.notify_all();
-  if (_demuxThread.joinable()) {
-    _demuxThread.join();
-  }
 }
 
 void PlaybackSession::Start() {

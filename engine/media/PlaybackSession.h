@@ -63,6 +63,9 @@ class PlaybackSession {
   PlaybackSession(Options options, Sink sink);
   // Stops every thread of the session and waits for them.
   ~PlaybackSession();
+  // Tells every thread to end, without waiting: they stop decoding and playing sound at once
+  // and end by themselves (the destructor, on any thread, then only waits). Idempotent.
+  void Stop();
   PlaybackSession(const PlaybackSession&) = delete;
   PlaybackSession& operator=(const PlaybackSession&) = delete;
 

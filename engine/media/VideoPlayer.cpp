@@ -11,7 +11,11 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/ThreadPool.h"
@@ -57,9 +61,69 @@ const MediaInfo kNoInfo{};
 
 void ReturnFreedMemory() {
 #if defined(__GLIBC__) && !defined(TOVIK_SANITIZED_HEAP)
-  ThreadPool::Shared().Submit([] { malloc_trim(0); });
+  malloc_trim(0);
 #endif
 }
+
+// Ended sessions whose threads are told to stop: joining them takes 1 to 11 ms (a decoder
+// finishing its picture), so a thread-pool task does it, outside the main thread's frame of the
+// episode change. The sessions' threads post to the runtime's event queue, so every one is
+// joined before a runtime ends: JoinEndedSessions, a process reset, takes back the ones whose
+// task has not started (the pool may be busy with file work) and joins them itself; their
+// threads are stopped already, so neither wait depends on I/O.
+struct EndedSessions {
+  std::mutex mutex;
+  std::condition_variable joined;
+  std::vector<std::unique_ptr<PlaybackSession>> waiting;
+  int joining = 0;  // sessions a pool task is joining now
+};
+
+EndedSessions& Ended() {
+  // Never destroyed: a pool task may look at it while the process's statics go.
+  static EndedSessions* ended = new EndedSessions;
+  return *ended;
+}
+
+void JoinOneEndedSession() {
+  EndedSessions& ended = Ended();
+  std::unique_ptr<PlaybackSession> session;
+  {
+    std::lock_guard lock(ended.mutex);
+    if (ended.waiting.empty()) {
+      return;  // taken back by JoinEndedSessions
+    }
+    session = std::move(ended.waiting.back());
+    ended.waiting.pop_back();
+    ++ended.joining;
+  }
+  session.reset();
+  ReturnFreedMemory();
+  std::lock_guard lock(ended.mutex);
+  --ended.joining;
+  ended.joined.notify_all();
+}
+
+void EndSession(std::unique_ptr<PlaybackSession> session) {
+  session->Stop();
+  {
+    std::lock_guard lock(Ended().mutex);
+    Ended().waiting.push_back(std::move(session));
+  }
+  ThreadPool::Shared().Submit(JoinOneEndedSession);
+}
+
+void JoinEndedSessions() {
+  EndedSessions& ended = Ended();
+  std::unique_lock lock(ended.mutex);
+  std::vector<std::unique_ptr<PlaybackSession>> left = std::move(ended.waiting);
+  ended.waiting.clear();
+  lock.unlock();
+  left.clear();
+  lock.lock();
+  ended.joined.wait(lock, [&] { return ended.joining == 0; });
+}
+
+const bool kJoinsAtRuntimeEnd = (Runtime::AddProcessReset(JoinEndedSessions), true);
 
 Result<MediaLocation> LocationOf(VideoSource source, const VideoClip* clip, const std::string& url) {
   if (source == VideoSource::Url) {
@@ -143,10 +207,7 @@ VideoPlayer::VideoPlayer(const VideoPlayer& other)
   targetMaterialProperty = other.targetMaterialProperty;
 }
 
-VideoPlayer::~VideoPlayer() {
-  Apply(Event::Stop);
-  _playback.reset();
-}
+VideoPlayer::~VideoPlayer() { EndPlayback(); }
 
 // ---- the phase ----
 
@@ -352,8 +413,7 @@ void VideoPlayer::StartPlaying() {
 void VideoPlayer::EndPlayback() {
   Apply(Event::Stop);
   if (_playback && _playback->session) {
-    _playback->session.reset();
-    ReturnFreedMemory();
+    EndSession(std::move(_playback->session));
   }
   _playback.reset();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/render/BlendFill.h"
 #include "engine/render/Damage.h"
 
 namespace engine {
@@ -232,6 +233,10 @@ bool CommandDrawer::DrawFill(SDL_Renderer* renderer, const DrawCommand& command,
   Flush(renderer);
   SDL_FRect destination = FillDestination(command, outputHeight);
   SDL_Color color = ToSdl(command.corners[0].color);
+  if (_surface && key.blend == SDL_BLENDMODE_BLEND && SDL_RenderFlush(renderer) == 0 &&
+      BlendFill(*_surface, destination, key.clip ? &*key.clip : nullptr, color)) {
+    return true;
+  }
   SetClip(renderer, key.clip);
   SDL_SetRenderDrawBlendMode(renderer, key.blend);
   SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
@@ -284,6 +289,33 @@ std::optional<CommandDrawer::Copy> CommandDrawer::PlanCopy(const DrawCommand& co
               .flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0)};
 }
 
+void CommandDrawer::Prepare(TextureCache& cache, const DrawCommand& command, int outputHeight) {
+  TextureCache::Device device = cache.Get(command.texture);
+  if (!device.texture || !OneColor(command.corners)) {
+    return;  // nothing to show, or drawn as geometry from the texture itself
+  }
+  if (std::optional<Copy> copy = PlanCopy(command, outputHeight)) {
+    ScaledForCopy(cache, command, device, *copy);
+  }
+}
+
+// An upright copy drawn at another size comes from a copy of the texture scaled to that size
+// (TextureCache::Scaled), which `copy` then reads from whole.
+TextureCache::Device CommandDrawer::ScaledForCopy(TextureCache& cache, const DrawCommand& command,
+                                                  const TextureCache::Device& device, Copy& copy) {
+  const SDL_FRect& destination = copy.placement.destination;
+  bool upright = copy.placement.degrees == 0.0 && copy.flip == SDL_FLIP_NONE;
+  if (upright && (copy.source.w != int(destination.w) || copy.source.h != int(destination.h))) {
+    TextureCache::Device scaled =
+        cache.Scaled(command.texture, device, copy.source, int(destination.w), int(destination.h));
+    if (scaled.texture) {
+      copy.source = {0, 0, int(destination.w), int(destination.h)};
+      return scaled;
+    }
+  }
+  return device;
+}
+
 bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command,
                              const BatchKey& key, const TextureCache::Device& device, int outputHeight) {
   std::optional<Copy> copy = PlanCopy(command, outputHeight);
@@ -291,17 +323,9 @@ bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const 
     return false;
   }
   Flush(renderer);
-  TextureCache::Device drawn = device;
+  TextureCache::Device drawn = ScaledForCopy(cache, command, device, *copy);
   SDL_FRect& destination = copy->placement.destination;
   bool upright = copy->placement.degrees == 0.0 && copy->flip == SDL_FLIP_NONE;
-  if (upright && (copy->source.w != int(destination.w) || copy->source.h != int(destination.h))) {
-    TextureCache::Device scaled =
-        cache.Scaled(command.texture, device, copy->source, int(destination.w), int(destination.h));
-    if (scaled.texture) {
-      drawn = scaled;
-      copy->source = {0, 0, int(destination.w), int(destination.h)};
-    }
-  }
   SDL_Color color = ToSdl(command.corners[0].color);
   // A turned copy leaves the corners of its bounding box untouched only when blended.
   bool plain = drawn.opaque && color.a == 255 && std::fmod(copy->placement.degrees, 90.0) == 0.0;

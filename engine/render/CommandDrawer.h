@@ -50,6 +50,13 @@ class CommandDrawer {
   // texture (TextureCache::Scaled), so they are plain copies too.
   void DrawRegions(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
                    int outputWidth, int outputHeight, std::span<const SDL_Rect> regions);
+  // The surface a software renderer draws into (nullptr: none, a GPU renderer): translucent
+  // fills are then blended into it directly (BlendFill), with SDL's arithmetic at a sixth of
+  // its cost. Set before each Draw or DrawRegions.
+  void SetSurface(SDL_Surface* surface) { _surface = surface; }
+  // Puts `command`'s texture on the device as drawing it would, its copy scaled to the drawn
+  // size included, without drawing anything.
+  void Prepare(TextureCache& cache, const DrawCommand& command, int outputHeight);
 
  private:
   // What a run of geometry shares.
@@ -76,6 +83,8 @@ class CommandDrawer {
     int flip = SDL_FLIP_NONE;  // SDL_RendererFlip bits
   };
 
+  static TextureCache::Device ScaledForCopy(TextureCache& cache, const DrawCommand& command,
+                                            const TextureCache::Device& device, Copy& copy);
   static std::optional<Placement> PlaceRectangle(const std::array<Vertex2D, 4>& corners, int outputHeight);
   // How a textured quad of one colour is drawn as a copy; nullopt when it is not a rectangle
   // or samples outside its texture (the geometry path draws it).
@@ -107,6 +116,7 @@ class CommandDrawer {
   static void SetClip(SDL_Renderer* renderer, const std::optional<SDL_Rect>& clip);
   void LogRefusal(int result);
 
+  SDL_Surface* _surface = nullptr;
   BatchKey _key;  // of the geometry waiting in _vertices
   std::vector<SDL_Vertex> _vertices;
   std::vector<int> _indices;

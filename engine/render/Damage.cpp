@@ -65,6 +65,14 @@ SDL_Rect Damage::Bounds(const DrawCommand& command, int width, int height) {
 
 std::vector<SDL_Rect> Damage::Between(std::span<const DrawCommand> previous, std::span<const DrawCommand> next,
                                       int width, int height) {
+  std::vector<SDL_Rect> rects;
+  Between(previous, next, width, height, rects);
+  return rects;
+}
+
+void Damage::Between(std::span<const DrawCommand> previous, std::span<const DrawCommand> next, int width, int height,
+                     std::vector<SDL_Rect>& rects) {
+  rects.clear();
   size_t shared = std::min(previous.size(), next.size());
   size_t head = 0;
   while (head < shared && previous[head] == next[head]) {
@@ -76,7 +84,6 @@ std::vector<SDL_Rect> Damage::Between(std::span<const DrawCommand> previous, std
   }
   std::span<const DrawCommand> before = previous.subspan(head, previous.size() - head - tail);
   std::span<const DrawCommand> after = next.subspan(head, next.size() - head - tail);
-  std::vector<SDL_Rect> rects;
   if (before.size() == after.size()) {
     // Pairs in the same place of both lists: an equal pair draws the same pixels in both.
     for (size_t i = 0; i < before.size(); ++i) {
@@ -93,10 +100,15 @@ std::vector<SDL_Rect> Damage::Between(std::span<const DrawCommand> previous, std
       rects.push_back(Bounds(command, width, height));
     }
   }
-  return Merge(std::move(rects));
+  MergeInPlace(rects);
 }
 
 std::vector<SDL_Rect> Damage::Merge(std::vector<SDL_Rect> rects) {
+  MergeInPlace(rects);
+  return rects;
+}
+
+void Damage::MergeInPlace(std::vector<SDL_Rect>& rects) {
   std::erase_if(rects, Empty);
   // Join overlapping rectangles until none overlap (a join can make a new overlap).
   for (bool joined = true; joined;) {
@@ -130,7 +142,6 @@ std::vector<SDL_Rect> Damage::Merge(std::vector<SDL_Rect> rects) {
       joined = true;
     }
   }
-  return rects;
 }
 
 }  // namespace engine

@@ -32,9 +32,13 @@ class Damage {
   // are equal. Rectangles do not overlap.
   static std::vector<SDL_Rect> Between(std::span<const DrawCommand> previous, std::span<const DrawCommand> next,
                                        int width, int height);
+  // The same into `out` (cleared first), keeping its storage: the per-frame form.
+  static void Between(std::span<const DrawCommand> previous, std::span<const DrawCommand> next, int width,
+                      int height, std::vector<SDL_Rect>& out);
   // `rects` with overlapping ones joined into their bounding box, then the pairs that add the
   // least area joined until at most kMaxRectangles are left; empty rectangles dropped.
   static std::vector<SDL_Rect> Merge(std::vector<SDL_Rect> rects);
+  static void MergeInPlace(std::vector<SDL_Rect>& rects);
 };
 
 }  // namespace engine

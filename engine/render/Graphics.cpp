@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <thread>
 
 #include "engine/core/Input.h"
@@ -49,6 +50,9 @@ struct Graphics::Impl {
   bool checkDamage = false;  // every damage-drawn frame is compared with a full redraw
   uint64_t damageFrames = 0;
   uint64_t damageMismatches = 0;
+  std::vector<SDL_Rect> regions;  // the frame's damage, kept across frames for its storage
+  std::deque<DrawCommand> preparing;              // Prepare's commands not on the device yet
+  std::vector<std::weak_ptr<const Texture>> held;  // prepared, not drawn by a frame yet
 
   // Draws `last` into the target: only `regions` of it when given (the target holds the frame
   // before), else all of it.
@@ -57,6 +61,7 @@ struct Graphics::Impl {
       return false;
     }
     SweepTextures(*target.textures);
+    drawer.SetSurface(target.surface);
     if (regions) {
       drawer.DrawRegions(target.renderer, *target.textures, last, lastClear, target.width, target.height, *regions);
       ++damageFrames;
@@ -79,6 +84,7 @@ struct Graphics::Impl {
   // The frame just drawn by its damage against `last` drawn in full, which stays in the target.
   void CheckDamage(const RenderBackend::Target& target, const std::vector<SDL_Rect>& regions) {
     std::vector<uint8_t> damaged = Read(target);
+    drawer.SetSurface(target.surface);
     drawer.Draw(target.renderer, *target.textures, last, lastClear, target.width, target.height);
     std::vector<uint8_t> full = Read(target);
     if (damaged.empty() || full.size() != damaged.size()) {
@@ -115,7 +121,8 @@ struct Graphics::Impl {
     }
   }
 
-  // Device copies of textures gone, or not shown for a while, go.
+  // Device copies of textures gone, or not shown for a while, go; prepared ones stay until a
+  // frame draws them.
   void SweepTextures(TextureCache& textures) {
     textures.Sweep();
     for (const DrawCommand& command : last) {
@@ -123,6 +130,14 @@ struct Graphics::Impl {
         textures.MarkShown(*command.texture);
       }
     }
+    std::erase_if(held, [&](const std::weak_ptr<const Texture>& weak) {
+      std::shared_ptr<const Texture> texture = weak.lock();
+      if (!texture) {
+        return true;
+      }
+      textures.MarkShown(*texture);
+      return std::ranges::any_of(last, [&](const DrawCommand& command) { return command.texture == texture; });
+    });
     textures.ReleaseUnshown();
   }
 
@@ -302,17 +317,18 @@ bool Graphics::SubmitSwapping(std::vector<DrawCommand>& commands, Color clear) {
   }
   RenderBackend::Target target = impl.backend->PrepareFrame();
   // The target holds `last` as drawn: only what differs from it needs drawing.
-  std::optional<std::vector<SDL_Rect>> regions;
+  std::vector<SDL_Rect>* regions = nullptr;
   if (target.renderer && impl.backend->redrawsDamage() && impl.submitted && !impl.dirty && !impl.pending &&
       !target.remade && clear == impl.lastClear) {
-    regions = Damage::Between(impl.last, commands, target.width, target.height);
+    Damage::Between(impl.last, commands, target.width, target.height, impl.regions);
+    regions = &impl.regions;
   }
   impl.last.swap(commands);
   commands.clear();
   impl.lastClear = clear;
   impl.submitted = true;
   impl.pending = false;
-  if (!impl.Compose(target, regions ? &*regions : nullptr)) {
+  if (!impl.Compose(target, regions)) {
     impl.dirty = true;
     return false;
   }
@@ -321,6 +337,29 @@ bool Graphics::SubmitSwapping(std::vector<DrawCommand>& commands, Color clear) {
   }
   impl.dirty = !(regions ? impl.backend->PresentRegions(*regions) : impl.backend->Present());
   return true;
+}
+
+void Graphics::Prepare(std::vector<DrawCommand> commands) {
+  for (DrawCommand& command : commands) {
+    if (command.texture) {
+      _impl->preparing.push_back(std::move(command));
+    }
+  }
+}
+
+bool Graphics::PrepareNext() {
+  Impl& impl = *_impl;
+  if (impl.preparing.empty()) {
+    return false;
+  }
+  DrawCommand command = std::move(impl.preparing.front());
+  impl.preparing.pop_front();
+  RenderBackend::Target target = impl.backend->PrepareFrame();
+  if (target.renderer && command.texture.use_count() > 1) {  // not drawn by anyone else any more: skipped
+    impl.drawer.Prepare(*target.textures, command, target.height);
+    impl.held.push_back(command.texture);
+  }
+  return !impl.preparing.empty();
 }
 
 std::shared_ptr<Texture> Graphics::ReadPixels() {

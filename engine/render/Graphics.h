@@ -106,6 +106,12 @@ class Graphics {
   // with the previous frame's storage, for the caller's next frame; an unchanged frame leaves
   // `commands` as it was.
   bool SubmitSwapping(std::vector<DrawCommand>& commands, Color clear);
+  // Commands that a later frame will draw (hidden art that a tap shows): PrepareNext puts each
+  // one's texture on the device as drawing it would, scaled copy included, and the device copy
+  // is then kept, as if shown every frame, until a frame draws it or the texture goes.
+  void Prepare(std::vector<DrawCommand> commands);
+  // Prepares the next of them; true while more wait. The render step calls it once a frame.
+  bool PrepareNext();
   // Writes the last submitted frame as a PNG; false and a logged error on failure.
   bool SaveScreenshot(const std::filesystem::path& file);
   // The last submitted frame as RGBA pixels, row 0 at the top (tests); nullptr and a logged

@@ -24,7 +24,7 @@ class HeadlessBackend final : public RenderBackend {
   GraphicsBackend kind() const override { return GraphicsBackend::Headless; }
   int drawableWidth() const override { return _surface->w; }
   int drawableHeight() const override { return _surface->h; }
-  Target PrepareFrame() override { return {_renderer, _textures.get(), _surface->w, _surface->h}; }
+  Target PrepareFrame() override { return {_renderer, _textures.get(), _surface->w, _surface->h, _surface}; }
   bool Present() override { return true; }
   bool keepsPresentedFrame() const override { return true; }
   bool drawsOnRead() const override { return true; }

@@ -26,6 +26,9 @@ class RenderBackend {
     TextureCache* textures = nullptr;
     int width = 0;  // output size, pixels
     int height = 0;
+    // Software renderers: the surface the renderer draws into, which the drawer may also write
+    // after flushing the renderer; nullptr on a GPU renderer.
+    SDL_Surface* surface = nullptr;
     bool remade = false;  // the renderer was made anew: its output holds no frame yet
   };
 

@@ -198,7 +198,7 @@ RenderBackend::Target WindowBackend::PrepareFrame() {
     _remakeLogged = false;
   }
   SDL_Point size = _gpu ? CurrentDrawable() : SDL_Point{_surface->w, _surface->h};
-  return {_renderer, _textures.get(), size.x, size.y, remake};
+  return {_renderer, _textures.get(), size.x, size.y, _gpu ? nullptr : _surface, remake};
 }
 
 bool WindowBackend::Present() {

@@ -14,6 +14,14 @@ namespace {
 
 Vector2 ScreenSize() { return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
 
+// Enabled canvases on active objects, in creation order.
+std::vector<Canvas*>& Enabled() {
+  static std::vector<Canvas*> canvases;
+  return canvases;
+}
+
+uint64_t nextCreation = 0;
+
 bool HasRectAbove(const Transform& transform) {
   for (Transform* above = transform.parent(); above; above = above->parent()) {
     if (dynamic_cast<RectTransform*>(above)) {
@@ -87,10 +95,12 @@ std::vector<Canvas*> Canvas::ScreenCanvasesInOrder() {
 }
 
 void Canvas::ScreenCanvasesInOrder(std::vector<Canvas*>& canvases) {
-  Runtime::Current().GetWorld().FindAllInto(canvases, false);
-  std::erase_if(canvases, [](const Canvas* canvas) {
-    return !(canvas->enabled() && canvas->isScreenSpace() && canvas->isRootCanvas());
-  });
+  canvases.clear();
+  for (Canvas* canvas : Enabled()) {
+    if (canvas->isScreenSpace() && canvas->isRootCanvas() && !canvas->destroyPending()) {
+      canvases.push_back(canvas);
+    }
+  }
   // Insertion sort: stable like std::stable_sort, without its temporary buffer (a handful of
   // canvases, sorted every frame).
   for (size_t i = 1; i < canvases.size(); ++i) {
@@ -108,16 +118,18 @@ void Canvas::RefreshScreen() {
   Vector2 screen = ScreenSize();
   bool screenChanged = !(screen == lastScreen);
   lastScreen = screen;
-  static std::vector<Canvas*> canvases;  // kept across frames: no allocation per frame
-  Runtime::Current().GetWorld().FindAllInto(canvases, true);
-  for (Canvas* canvas : canvases) {
+  auto drive = [&screen](Canvas* canvas) {
     if (canvas->isRootCanvas() && canvas->isScreenSpace() && !(canvas->_drivenFor == screen)) {
       canvas->ApplyScaler();
     }
-  }
+  };
   if (!screenChanged) {
+    std::ranges::for_each(Enabled(), drive);  // a canvas moved to the top of its hierarchy
     return;
   }
+  // Hidden canvases too (rarely: the window changed), so that what they hold is placed for this
+  // screen before they show.
+  std::ranges::for_each(FindObjectsOfType<Canvas>(true), drive);
   // RectTransforms at the top of a hierarchy without a canvas are laid out in the screen too.
   for (RectTransform* rect : FindObjectsOfType<RectTransform>(true)) {
     if (!HasRectAbove(*rect) && !rect->GetComponent<Canvas>()) {
@@ -129,10 +141,22 @@ void Canvas::RefreshScreen() {
 void Canvas::Awake() { ApplyScaler(); }
 
 void Canvas::OnEnable() {
+  std::vector<Canvas*>& enabled = Enabled();
+  auto later = std::ranges::find_if(
+      enabled, [this](const Canvas* canvas) { return canvas->_creation.number > _creation.number; });
+  if (std::find(enabled.begin(), later, this) == later) {
+    enabled.insert(later, this);
+  }
   if (!(_drivenFor == ScreenSize())) {
     ApplyScaler();
   }
 }
+
+void Canvas::OnDisable() { std::erase(Enabled(), this); }
+
+Canvas::~Canvas() { std::erase(Enabled(), this); }
+
+Canvas::Creation::Creation() : number(nextCreation++) {}
 
 void Canvas::ApplyScaler() {
   if (!isScreenSpace() || !isRootCanvas()) {

@@ -19,9 +19,11 @@
 // of its parent's drawing and is not driven.
 //
 // The driving happens in Awake/OnEnable, when a field here changes, and when the screen size
-// changes (RefreshScreen, which the UI's input and render steps call every frame). Main thread
-// only.
+// changes (RefreshScreen, which the UI's input and render steps call every frame). Enabled
+// canvases on active objects are kept in a list in creation order, so that neither step
+// searches the world's components each frame. Main thread only.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -38,6 +40,9 @@ class Canvas : public Behaviour {
   static constexpr Vector2 kDefaultReferenceResolution{1920, 1080};
 
   ENGINE_CLONEABLE(Canvas)
+  Canvas() = default;
+  Canvas(const Canvas& other) = default;
+  ~Canvas() override;
 
   RenderMode renderMode() const { return _renderMode; }
   void SetRenderMode(RenderMode mode);
@@ -71,6 +76,7 @@ class Canvas : public Behaviour {
  protected:
   void Awake() override;
   void OnEnable() override;
+  void OnDisable() override;
 
  private:
   // Drives the RectTransform of a root screen-space canvas for the current screen.
@@ -80,6 +86,15 @@ class Canvas : public Behaviour {
   int _sortingOrder = 0;
   Vector2 _referenceResolution = kDefaultReferenceResolution;
   Vector2 _drivenFor{0, 0};  // screen size in pixels of the last ApplyScaler
+
+  // Creation order, for ties in sortingOrder; a copy is created anew.
+  struct Creation {
+    Creation();
+    Creation(const Creation&) : Creation() {}
+    Creation& operator=(const Creation&) { return *this; }
+    uint64_t number;
+  };
+  Creation _creation;
 };
 
 }  // namespace engine

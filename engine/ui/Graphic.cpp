@@ -27,10 +27,14 @@ RectTransform& Graphic::rectTransform() const { return static_cast<RectTransform
 Canvas* Graphic::canvas() const { return Canvas::Of(sceneObject()); }
 
 void Graphic::Draw(const DrawContext& context, std::vector<DrawCommand>& out) {
+  DrawAhead(context, out);
+  _dirty = false;
+}
+
+void Graphic::DrawAhead(const DrawContext& context, std::vector<DrawCommand>& out) {
   if (drawColor().a > 0) {
     AppendCommands(context, out);
   }
-  _dirty = false;
 }
 
 bool Graphic::HitsLocalPoint(Vector2 local) const {

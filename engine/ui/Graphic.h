@@ -51,6 +51,9 @@ class Graphic : public Behaviour {
   // Appends this graphic's draw commands for `context` and clears dirty(). Called by the UI
   // composer; tests may call it to see one graphic's commands.
   void Draw(const DrawContext& context, std::vector<DrawCommand>& out);
+  // The commands Draw would append, dirty() left as it is: what a hidden graphic will draw
+  // (UIRenderer::Prepare).
+  void DrawAhead(const DrawContext& context, std::vector<DrawCommand>& out);
   // Whether a point in local space (relative to the pivot) hits this graphic: inside rect().
   virtual bool HitsLocalPoint(Vector2 local) const;
 

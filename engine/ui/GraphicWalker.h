@@ -12,12 +12,16 @@
 namespace engine {
 
 class Canvas;
+class SceneObject;
 
 class GraphicWalker {
  public:
   using Visit = std::function<void(Graphic& graphic, const LocalToScreen& toScreen)>;
   // Every drawable graphic under `canvas`, in drawing order.
   static void ForEach(const Canvas& canvas, const Visit& visit);
+  // Every enabled graphic under `root` (itself included), inactive objects too, placed where it
+  // would be drawn once shown.
+  static void ForEachBelow(const SceneObject& root, const Visit& visit);
 };
 
 }  // namespace engine

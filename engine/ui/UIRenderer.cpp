@@ -1,6 +1,8 @@
 #include "engine/ui/UIRenderer.h"
 
+#include "engine/core/Ref.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GraphicWalker.h"
 
@@ -17,6 +19,11 @@ std::vector<DrawCommand>& CommandBuffer() {
 std::vector<Canvas*>& CanvasBuffer() {
   static std::vector<Canvas*> canvases;
   return canvases;
+}
+
+std::vector<Ref<SceneObject>>& PreparedRoots() {
+  static std::vector<Ref<SceneObject>> roots;
+  return roots;
 }
 
 }  // namespace
@@ -45,12 +52,37 @@ bool UIRenderer::Render(Graphics& graphics, Color clear) {
   return graphics.SubmitSwapping(commands, clear);
 }
 
+void UIRenderer::Prepare(SceneObject& root) { PreparedRoots().emplace_back(root); }
+
+// The commands of the roots handed to Prepare, composed where they would be drawn now (their
+// canvases laid out for this screen), to `graphics`.
+void UIRenderer::HandOverPrepared(Graphics& graphics) {
+  std::vector<Ref<SceneObject>>& roots = PreparedRoots();
+  if (roots.empty()) {
+    return;
+  }
+  std::vector<DrawCommand> commands;
+  DrawContext context;
+  for (const Ref<SceneObject>& root : roots) {
+    if (SceneObject* object = root.get()) {
+      GraphicWalker::ForEachBelow(*object, [&](Graphic& graphic, const LocalToScreen& toScreen) {
+        context.toScreen = toScreen;
+        graphic.DrawAhead(context, commands);
+      });
+    }
+  }
+  roots.clear();
+  graphics.Prepare(std::move(commands));
+}
+
 void UIRenderer::InstallRenderStep(Runtime& runtime, Graphics& graphics, Color clear) {
   // A frame that changed the picture is followed by one more: a component that follows another
   // one's change (created later in the frame order) sees it and is drawn without waiting for
   // the loop's next wake-up.
   runtime.SetRenderStep([&graphics, &runtime, clear] {
-    if (Render(graphics, clear)) {
+    bool drew = Render(graphics, clear);
+    HandOverPrepared(graphics);
+    if (graphics.PrepareNext() || drew) {
       runtime.RequestFrame();
     }
   });

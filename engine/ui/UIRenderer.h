@@ -17,6 +17,7 @@
 namespace engine {
 
 class Runtime;
+class SceneObject;
 
 class UIRenderer {
  public:
@@ -25,8 +26,16 @@ class UIRenderer {
   static const std::vector<DrawCommand>& Compose();
   // Compose() submitted over `clear` (also the letterbox bars); true when Graphics drew.
   static bool Render(Graphics& graphics, Color clear = Color::Black());
+  // Art that appears at a tap put on the device, at the size it is drawn, before its first
+  // frame: at the runtime's next render step, what the graphics under `root` (shown or not)
+  // would draw goes to Graphics::Prepare, which the render step then works through, one command
+  // a frame. A root destroyed before that is left out.
+  static void Prepare(SceneObject& root);
   // Makes Render(graphics, clear) the runtime's render step; `graphics` must outlive its use.
   static void InstallRenderStep(Runtime& runtime, Graphics& graphics, Color clear = Color::Black());
+
+ private:
+  static void HandOverPrepared(Graphics& graphics);
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/render/ImagePrefetch.h"
+#include "engine/ui/UIRenderer.h"
 #include "screens/BaseContentsUI.h"
 #include "screens/BaseContentsUIFull.h"
 #include "screens/EpisodeHandOff.h"
@@ -258,6 +259,11 @@ void PlayScene::Build(engine::Scene&) {
   BindPlayer(built);
   BindPopups(built);
   BindList(built);
+  // The windowed player's frame, bars and buttons go to the device while the list is shown: the
+  // first frames after a pick then only draw them.
+  for (SceneObject* hidden : {built.player.tvTop, built.player.tvBottom, built.player.windowed.base}) {
+    engine::UIRenderer::Prepare(*hidden);
+  }
   EpisodeHandOff::Install();
   engine::ImagePrefetch::Clear();  // pictures the build did not draw
 }

@@ -62,6 +62,7 @@ TEST(ScriptParser, GoodLines) {
       {"hold A.B(x y) 1", {.kind = Kind::Hold, .seconds = 1, .text = "A.B", .argument = "x y"}},
       {"screenshot shots/list.png", {.kind = Kind::Screenshot, .text = "shots/list.png"}},
       {"screenshot \"my shot #1.png\"", {.kind = Kind::Screenshot, .text = "my shot #1.png"}},
+      {"counters", {.kind = Kind::Counters}},
       {"quit", {.kind = Kind::Quit}},
   };
   for (const GoodLine& c : cases) {

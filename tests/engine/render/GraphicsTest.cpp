@@ -411,6 +411,36 @@ TEST_F(GraphicsTest, ATextureNoFrameShowsForAWhileLosesItsDeviceCopyAndComesBack
   EXPECT_EQ(graphics->cachedTextureCount(), 2u);
 }
 
+// Art a tap shows (the player's frame and controls under the list): prepared, it is uploaded
+// before any frame draws it and kept while frames without it go by; once drawn it ages out as
+// any texture does.
+TEST_F(GraphicsTest, APreparedTextureIsOnTheDeviceBeforeItsFirstFrameAndKeptUntilDrawn) {
+  auto list = MakeTexture(1, 1, {kBlue});
+  auto controls = MakeTexture(2, 2, {kRed, kGreen, kBlue, kWhite});  // top row red, green
+  controls->filterMode = FilterMode::Point;
+  const std::vector<DrawCommand> controlsFrame{Quad({0, 0, 40, 30}, Color::White(), controls)};  // scaled
+  graphics->Prepare(controlsFrame);
+  EXPECT_FALSE(graphics->PrepareNext()) << "one command, none left after it";
+  EXPECT_EQ(graphics->cachedTextureCount(), 1u) << "uploaded before any frame";
+
+  auto listFrames = [&](int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+      ASSERT_TRUE(graphics->Submit({Quad({0, 0, 8, 8}, Color::White(), list)}, Color(0, 0, frame % 2 * 0.5f, 1)));
+    }
+    ASSERT_NE(graphics->ReadPixels(), nullptr);
+  };
+  listFrames(120);
+  EXPECT_EQ(graphics->cachedTextureCount(), 2u) << "kept while no frame has drawn it";
+
+  Draw(controlsFrame);
+  EXPECT_TRUE(Near(At(5, 25), kRed));
+  EXPECT_TRUE(Near(At(35, 25), kGreen));
+  EXPECT_TRUE(Near(At(5, 5), kBlue));
+  EXPECT_TRUE(Near(At(35, 5), kWhite));
+  listFrames(120);
+  EXPECT_EQ(graphics->cachedTextureCount(), 1u) << "drawn once, it goes like any other";
+}
+
 TEST_F(GraphicsTest, TexturesWithoutPixelsAreSkipped) {
   auto texture = MakeTexture(1, 1, {kRed});
   Draw({Quad({0, 0, 8, 8}, Color::White(), nullptr), Quad({8, 0, 8, 8}, Color::White(), texture)});

@@ -211,4 +211,36 @@ TEST(UIRenderer, GoldenScreenshotMatchesWithinASmallTolerance) {
   EXPECT_EQ(frame->GetPixel(320, 395), (Color32{51, 51, 51, 255}));
 }
 
+// Art that a tap shows, prepared while hidden: the render step puts it on the device before any
+// frame draws it, then draws it as usual once it is shown.
+TEST(UIRendererPrepare, HiddenArtIsOnTheDeviceBeforeItsFirstFrame) {
+  UiWorld world(320, 180);
+  auto& canvas = world.MakeCanvas();
+  world.MakeImage("backdrop", canvas, kStretch, Color(0.1f, 0.1f, 0.1f));  // a fill: no texture
+  auto& controls = world.MakeRect("controls", canvas, {.size = {640, 640}});
+  auto& art = world.MakeImage("art", controls, {.size = {640, 640}});
+  art.SetSprite(Sprite::Create(Quadrants(), Rect(0, 0, 64, 64), {0.5f, 0.5f}));
+  controls.SetActive(false);
+  UIRenderer::InstallRenderStep(world.runtime, *world.graphics);
+  world.Frame({});
+  ASSERT_NE(world.graphics->ReadPixels(), nullptr);
+  ASSERT_EQ(world.graphics->cachedTextureCount(), 0u);
+
+  UIRenderer::Prepare(controls);
+  world.Frame({});
+  EXPECT_EQ(world.graphics->cachedTextureCount(), 1u) << "uploaded in the render step, not drawn";
+  auto frame = world.graphics->ReadPixels();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetPixel(160, 90), (Color32{26, 26, 26, 255})) << "still hidden";
+
+  controls.SetActive(true);
+  world.Frame({});
+  frame = world.graphics->ReadPixels();
+  ASSERT_NE(frame, nullptr);
+  // The quadrants' first rows' left half (red) left of the centre, the last rows' (blue) across.
+  EXPECT_EQ(frame->GetPixel(130, 60), (Color32{220, 40, 40, 255}));
+  EXPECT_EQ(frame->GetPixel(130, 120), (Color32{40, 80, 220, 255}));
+  EXPECT_EQ(world.graphics->cachedTextureCount(), 1u);
+}
+
 }  // namespace
