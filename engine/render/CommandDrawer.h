@@ -50,6 +50,9 @@ class CommandDrawer {
   // texture (TextureCache::Scaled), so they are plain copies too.
   void DrawRegions(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
                    int outputWidth, int outputHeight, std::span<const SDL_Rect> regions);
+  // The pixels (SDL's top-left coordinates, before clipping) `command` covers when it is drawn
+  // as an upright copy of its texture, exactly; nullopt when it is drawn another way.
+  static std::optional<SDL_Rect> UprightCopyPixels(const DrawCommand& command, int outputHeight);
 
  private:
   // What a run of geometry shares.
