@@ -2,11 +2,16 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,7 +84,9 @@ bool UploadsAsYuv(const AVFrame& frame) {
 
 }  // namespace
 
-FrameConverter::~FrameConverter() { sws_freeContext(_context); }
+FrameConverter::Context::~Context() { sws_freeContext(sws); }
+
+FrameConverter::~FrameConverter() { av_freep(&_planes[0]); }
 
 Result<void> FrameConverter::Convert(const AVFrame& frame, Texture& texture) {
   std::span<uint8_t> pixels = texture.rawPixels();
@@ -140,20 +147,102 @@ bool FrameConverter::UploadYuv(const AVFrame& frame, Texture& texture, TextureSt
 
 Result<void> FrameConverter::Scale(const AVFrame& frame, int format, uint8_t* destination, int pitch, int width,
                                    int height) {
-  auto source = static_cast<AVPixelFormat>(frame.format);
-  _context = sws_getCachedContext(_context, frame.width, frame.height, source, width, height,
-                                  static_cast<AVPixelFormat>(format), SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!_context) {
-    const char* name = av_get_pix_fmt_name(source);
+  Source source{.planes = frame.data,
+                .pitches = frame.linesize,
+                .width = frame.width,
+                .height = frame.height,
+                .format = frame.format,
+                .coefficients = Coefficients(frame),
+                .fullRange = frame.color_range == AVCOL_RANGE_JPEG};
+  bool scaled = frame.width != width || frame.height != height;
+  if (!scaled || HasAlpha(frame)) {
+    return Run(_direct, source, format, destination, pitch, width, height);
+  }
+  if (auto planes = ScaleToPlanes(source, width, height); !planes) {
+    return planes;
+  }
+  Source scaledPlanes{.planes = _planes,
+                      .pitches = _planePitches,
+                      .width = width,
+                      .height = height,
+                      .format = AV_PIX_FMT_YUV420P,
+                      .coefficients = source.coefficients,
+                      .fullRange = source.fullRange};
+  return Run(_toRgb, scaledPlanes, format, destination, pitch, width, height);
+}
+
+Result<void> FrameConverter::ScaleToPlanes(const Source& source, int width, int height) {
+  if (_planesWidth != width || _planesHeight != height) {
+    av_freep(&_planes[0]);
+    _planesWidth = _planesHeight = 0;
+    // Rows padded to 64 bytes: the conversion after reads whole groups of pixels.
+    int bytes = av_image_alloc(_planes, _planePitches, width, height, AV_PIX_FMT_YUV420P, 64);
+    if (bytes < 0) {
+      return Failure{"no memory for a scaled picture"};
+    }
+    std::memset(_planes[0], 0, static_cast<size_t>(bytes));
+    _planesWidth = width;
+    _planesHeight = height;
+  }
+  // The planes keep the picture's range: the conversion to RGB reads them with it.
+  return Run(_scaler, source, AV_PIX_FMT_YUV420P, nullptr, 0, width, height);
+}
+
+Result<void> FrameConverter::Run(Context& context, const Source& source, int format, uint8_t* destination, int pitch,
+                                 int width, int height) {
+  auto from = static_cast<AVPixelFormat>(source.format);
+  auto to = static_cast<AVPixelFormat>(format);
+  SwsContext* sws = sws_getCachedContext(context.sws, source.width, source.height, from, width, height, to,
+                                         SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!sws) {
+    context.sws = nullptr;  // sws_getCachedContext freed the old one
+    const char* name = av_get_pix_fmt_name(from);
     return Failure{"libswscale cannot convert " + std::string(name ? name : "?") + " pictures"};
   }
-  bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
-  sws_setColorspaceDetails(_context, Coefficients(frame), fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                           1 << 16, 1 << 16);
-  uint8_t* planes[4] = {destination, nullptr, nullptr, nullptr};
-  int strides[4] = {pitch, 0, 0, 0};
-  if (sws_scale(_context, frame.data, frame.linesize, 0, frame.height, planes, strides) < 0) {
+  context.sws = sws;
+  // A new context (it may reuse the old one's address) has libswscale's default details.
+  std::array<int, 6> shape{source.width, source.height, source.format, width, height, format};
+  if (shape != context.shape) {
+    context.shape = shape;
+    context.coefficients = nullptr;
+    context.fullRange = -1;
+  }
+  // Setting the details rebuilds the context's conversion tables: only when they change.
+  int fullRange = source.fullRange ? 1 : 0;
+  if (context.coefficients != source.coefficients || context.fullRange != fullRange) {
+    // A YUV destination keeps the source's matrix and range (with any other, libswscale converts
+    // the matrix too, at twice the cost of the scaling); an RGB one is full range.
+    bool yuv = to == AV_PIX_FMT_YUV420P;
+    sws_setColorspaceDetails(sws, source.coefficients, fullRange,
+                             yuv ? source.coefficients : sws_getCoefficients(SWS_CS_DEFAULT), yuv ? fullRange : 1, 0,
+                             1 << 16, 1 << 16);
+    context.coefficients = source.coefficients;
+    context.fullRange = fullRange;
+  }
+  bool unscaled = source.width == width && source.height == height;
+  constexpr int kGroup = 16;  // pixels the SIMD conversion writes at a time
+  bool throughScratch = unscaled && to != AV_PIX_FMT_YUV420P && width % kGroup != 0;
+  int scratchPitch = (width + kGroup - 1) / kGroup * kGroup * Texture::kBytesPerPixel;
+  if (throughScratch) {
+    _scratch.resize(static_cast<size_t>(scratchPitch) * height);
+  }
+  uint8_t* target = throughScratch ? _scratch.data() : destination;
+  int targetPitch = throughScratch ? scratchPitch : pitch;
+  uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
+  int strides[4] = {targetPitch, 0, 0, 0};
+  if (to == AV_PIX_FMT_YUV420P) {
+    std::copy(std::begin(_planes), std::end(_planes), planes);
+    std::copy(std::begin(_planePitches), std::end(_planePitches), strides);
+  }
+  if (sws_scale(sws, source.planes, source.pitches, 0, source.height, planes, strides) < 0) {
     return Failure{"libswscale could not convert the picture"};
+  }
+  if (throughScratch) {
+    size_t rowBytes = static_cast<size_t>(width) * Texture::kBytesPerPixel;
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(destination + static_cast<ptrdiff_t>(y) * pitch, _scratch.data() + static_cast<size_t>(y) * scratchPitch,
+                  rowBytes);
+    }
   }
   return {};
 }

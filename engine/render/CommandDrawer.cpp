@@ -316,6 +316,18 @@ TextureCache::Device CommandDrawer::ScaledForCopy(TextureCache& cache, const Dra
   return device;
 }
 
+std::optional<SDL_Rect> CommandDrawer::UprightCopyPixels(const DrawCommand& command, int outputHeight) {
+  if (!command.texture || !OneColor(command.corners)) {
+    return std::nullopt;
+  }
+  std::optional<Copy> copy = PlanCopy(command, outputHeight);
+  if (!copy || copy->placement.degrees != 0.0) {
+    return std::nullopt;
+  }
+  const SDL_FRect& place = copy->placement.destination;
+  return SDL_Rect{int(place.x), int(place.y), int(place.w), int(place.h)};
+}
+
 bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command,
                              const BatchKey& key, const TextureCache::Device& device, int outputHeight) {
   std::optional<Copy> copy = PlanCopy(command, outputHeight);

@@ -57,6 +57,9 @@ class CommandDrawer {
   // Puts `command`'s texture on the device as drawing it would, its copy scaled to the drawn
   // size included, without drawing anything.
   void Prepare(TextureCache& cache, const DrawCommand& command, int outputHeight);
+  // The pixels (SDL's top-left coordinates, before clipping) `command` covers when it is drawn
+  // as an upright copy of its texture, exactly; nullopt when it is drawn another way.
+  static std::optional<SDL_Rect> UprightCopyPixels(const DrawCommand& command, int outputHeight);
 
  private:
   // What a run of geometry shares.

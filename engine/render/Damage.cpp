@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+
+#include "engine/render/CommandDrawer.h"
 
 namespace engine {
 
@@ -35,6 +38,33 @@ SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
 int Floor(float value) { return static_cast<int>(std::floor(std::clamp(value, -1e7f, 1e7f))); }
 int Ceil(float value) { return static_cast<int>(std::ceil(std::clamp(value, -1e7f, 1e7f))); }
 
+// Where `command`'s clip lets it draw (edges rounded as the drawer rounds them); the whole
+// output without a clip.
+SDL_Rect ClipPixels(const DrawCommand& command, int width, int height) {
+  if (!command.clip) {
+    return {0, 0, width, height};
+  }
+  const Rect& clip = *command.clip;
+  int clipLeft = static_cast<int>(std::lround(clip.xMin())), clipRight = static_cast<int>(std::lround(clip.xMax()));
+  int clipTop = height - static_cast<int>(std::lround(clip.yMax()));
+  int clipBottom = height - static_cast<int>(std::lround(clip.yMin()));
+  return {clipLeft, clipTop, clipRight - clipLeft, clipBottom - clipTop};
+}
+
+// The pixels a quad whose texture's content alone changed (a video's next picture) draws
+// anew: exactly its place when it is drawn as an upright copy, with no rounding margin, so
+// that an opaque picture covers all of its damage and nothing under it is drawn again.
+std::optional<SDL_Rect> ContentChange(const DrawCommand& before, const DrawCommand& after, int width, int height) {
+  if (before.texture != after.texture || before.corners != after.corners || before.clip != after.clip) {
+    return std::nullopt;
+  }
+  std::optional<SDL_Rect> place = CommandDrawer::UprightCopyPixels(after, height);
+  if (!place) {
+    return std::nullopt;
+  }
+  return Intersect(Intersect(*place, {0, 0, width, height}), ClipPixels(after, width, height));
+}
+
 }  // namespace
 
 SDL_Rect Damage::Bounds(const DrawCommand& command, int width, int height) {
@@ -53,14 +83,7 @@ SDL_Rect Damage::Bounds(const DrawCommand& command, int width, int height) {
   int left = Floor(xMin) - kMargin, right = Ceil(xMax) + kMargin;
   int top = height - Ceil(yMax) - kMargin, bottom = height - Floor(yMin) + kMargin;
   SDL_Rect bounds = Intersect({left, top, right - left, bottom - top}, {0, 0, width, height});
-  if (command.clip) {
-    const Rect& clip = *command.clip;
-    int clipLeft = static_cast<int>(std::lround(clip.xMin())), clipRight = static_cast<int>(std::lround(clip.xMax()));
-    int clipTop = height - static_cast<int>(std::lround(clip.yMax()));
-    int clipBottom = height - static_cast<int>(std::lround(clip.yMin()));
-    bounds = Intersect(bounds, {clipLeft, clipTop, clipRight - clipLeft, clipBottom - clipTop});
-  }
-  return bounds;
+  return Intersect(bounds, ClipPixels(command, width, height));
 }
 
 std::vector<SDL_Rect> Damage::Between(std::span<const DrawCommand> previous, std::span<const DrawCommand> next,
@@ -87,7 +110,12 @@ void Damage::Between(std::span<const DrawCommand> previous, std::span<const Draw
   if (before.size() == after.size()) {
     // Pairs in the same place of both lists: an equal pair draws the same pixels in both.
     for (size_t i = 0; i < before.size(); ++i) {
-      if (!(before[i] == after[i])) {
+      if (before[i] == after[i]) {
+        continue;
+      }
+      if (std::optional<SDL_Rect> content = ContentChange(before[i], after[i], width, height)) {
+        rects.push_back(*content);
+      } else {
         rects.push_back(Bounds(before[i], width, height));
         rects.push_back(Bounds(after[i], width, height));
       }

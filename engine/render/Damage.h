@@ -5,6 +5,8 @@
 // Each frame's list is compared with the last one: the commands both lists share at their start
 // and at their end are left alone, and of the ones between (a changed picture, a moved, turned,
 // recoloured, shown or hidden graphic) the pixels each can touch, before and after, are damage.
+// A quad whose texture's content alone changed (a video's next picture) drawn as an upright copy
+// damages exactly the pixels it is copied to, so that an opaque picture covers its damage.
 // A pixel outside them is drawn by the same commands in the same order in both frames, so it
 // keeps its value: redrawing the damage alone gives the frame a full redraw gives, as long as
 // every draw inside a clip rectangle produces the pixels a full draw produces there (the

@@ -3,7 +3,8 @@
 // accelerated one (yuv420p pictures are uploaded as YUV planes at their own size and the GPU
 // converts them): the window shows each picture in its own colours, a resized window still
 // shows the last picture, pictures with alpha are blended, other formats and colour matrices
-// show right, and a played clip shows every frame. The accelerated cases ask for SDL's opengl
+// show right, pictures of any even width fill exactly their place, and a played clip shows
+// every frame. The accelerated cases ask for SDL's opengl
 // driver and are skipped where it cannot be made (SDL's dummy video driver, which the test
 // runner sets, has none; under an X server Mesa's llvmpipe serves). The software cases are
 // skipped where no window can be opened.
@@ -55,27 +56,28 @@ struct Matrix {
 
 int SwsSpace(AVColorSpace space) { return space == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT; }
 
-// `quarters` as a decoder would hand it over: a `format` picture (yuv420p, yuva420p, ...) that
-// libswscale made from RGBA with `matrix`, every alpha `alpha`.
-FramePtr MakePicture(const Quarters& quarters, AVPixelFormat format, uint8_t alpha = 255, Matrix matrix = {}) {
-  std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      bool left = x < kWidth / 2, top = y < kHeight / 2;
+// `quarters` as a decoder would hand it over: a `format` picture (yuv420p, yuva420p, ...) of
+// `width` x `height` pixels that libswscale made from RGBA with `matrix`, every alpha `alpha`.
+FramePtr MakePicture(const Quarters& quarters, AVPixelFormat format, uint8_t alpha = 255, Matrix matrix = {},
+                     int width = kWidth, int height = kHeight) {
+  std::vector<uint8_t> rgba(size_t(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bool left = x < width / 2, top = y < height / 2;
       Color32 c = top ? (left ? quarters.topLeft : quarters.topRight)
                       : (left ? quarters.bottomLeft : quarters.bottomRight);
-      uint8_t* p = &rgba[(size_t(y) * kWidth + x) * 4];
+      uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
       p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = alpha;
     }
   }
   FramePtr frame = engine::MakeFrame();
   frame->format = format;
-  frame->width = kWidth;
-  frame->height = kHeight;
+  frame->width = width;
+  frame->height = height;
   frame->colorspace = matrix.space;
   frame->color_range = matrix.range;
   SwsContext* context =
-      sws_getContext(kWidth, kHeight, AV_PIX_FMT_RGBA, kWidth, kHeight, format, SWS_POINT, nullptr, nullptr, nullptr);
+      sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, format, SWS_POINT, nullptr, nullptr, nullptr);
   if (!context || av_frame_get_buffer(frame.get(), 0) != 0) {
     sws_freeContext(context);
     return nullptr;
@@ -84,8 +86,8 @@ FramePtr MakePicture(const Quarters& quarters, AVPixelFormat format, uint8_t alp
   sws_setColorspaceDetails(context, sws_getCoefficients(SWS_CS_DEFAULT), 1, coefficients,
                            matrix.range == AVCOL_RANGE_JPEG ? 1 : 0, 0, 1 << 16, 1 << 16);
   const uint8_t* source[4] = {rgba.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {kWidth * 4, 0, 0, 0};
-  sws_scale(context, source, strides, 0, kHeight, frame->data, frame->linesize);
+  int strides[4] = {width * 4, 0, 0, 0};
+  sws_scale(context, source, strides, 0, height, frame->data, frame->linesize);
   sws_freeContext(context);
   return frame;
 }
@@ -280,6 +282,70 @@ TEST_P(VideoWindowTest, OtherFormatsAndColourMatricesShowInTheirOwnColours) {
       auto shown = Show(MakePicture(quarters, c.format, 255, c.matrix), texture);
       ASSERT_NE(shown, nullptr);
       ExpectShows(*shown, quarters);
+    }
+  }
+}
+
+// The corners of a `width` x `height` picture at the top left of `frame` show `quarters`, and
+// the pixels just right of it and just below it show `clear`.
+void ExpectFillsItsPlace(const engine::Texture& frame, int width, int height, const Quarters& quarters,
+                         Color32 clear) {
+  EXPECT_TRUE(Near(frame.GetPixel(0, 0), quarters.topLeft));
+  EXPECT_TRUE(Near(frame.GetPixel(width - 1, 0), quarters.topRight));
+  EXPECT_TRUE(Near(frame.GetPixel(0, height - 1), quarters.bottomLeft));
+  EXPECT_TRUE(Near(frame.GetPixel(width - 1, height - 1), quarters.bottomRight));
+  for (int y : {0, height / 2, height - 1}) {
+    if (width < frame.width()) {
+      EXPECT_TRUE(Near(frame.GetPixel(width, y), clear)) << "right of row " << y;
+    }
+  }
+  if (height < frame.height()) {
+    EXPECT_TRUE(Near(frame.GetPixel(width / 2, height), clear)) << "below the picture";
+  }
+}
+
+// libswscale writes rows of its fast conversion in groups of 16 pixels; pictures of other
+// widths, scaled or not, still fill exactly their texture, in memory and on the device.
+TEST_P(VideoWindowTest, PicturesOfAnyEvenWidthFillExactlyTheirTexture) {
+  struct Case {
+    int pictureWidth, pictureHeight;  // as decoded
+    int width, height;                // the texture, at its draw size
+  };
+  const Case cases[] = {
+      {54, 40, 54, 40},  // at its own size
+      {64, 48, 52, 40},  // smaller
+      {36, 26, 50, 38},  // larger
+      {64, 48, 48, 32},  // smaller, whole groups
+  };
+  const Color32 clear{0, 0, 0, 255};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pictureWidth << "x" << c.pictureHeight << " at " << c.width << "x"
+                                    << c.height);
+    engine::FrameConverter converter;
+    auto texture = engine::VideoTexture::Create(c.pictureWidth, c.pictureHeight);
+    texture->RequestDrawSize(c.width, c.height);
+    ASSERT_TRUE(texture->ApplyWantedSize());
+    auto picture = [&c](const Quarters& quarters) {
+      return MakePicture(quarters, AV_PIX_FMT_YUV420P, 255, {}, c.pictureWidth, c.pictureHeight);
+    };
+    // In memory, over another picture: no pixel of the first is left.
+    ASSERT_TRUE(converter.Convert(*picture(kFirst), *texture));
+    ASSERT_TRUE(converter.Convert(*picture(kSecond), *texture));
+    ExpectFillsItsPlace(*texture, c.width, c.height, kSecond, clear);
+    // On the device: drawn at its own size in the window's top left corner.
+    float w = float(c.width), h = float(c.height), top = float(graphics->height());
+    engine::Color white = engine::Color::White();
+    for (const Quarters& quarters : {kThird, kFourth}) {
+      ASSERT_TRUE(converter.Convert(*picture(quarters), *texture));
+      engine::DrawCommand command;
+      command.texture = texture;
+      command.textureVersion = texture->version();
+      command.corners = {engine::Vertex2D{{0, top - h}, white, {0, 0}}, engine::Vertex2D{{0, top}, white, {0, 1}},
+                         engine::Vertex2D{{w, top}, white, {1, 1}}, engine::Vertex2D{{w, top - h}, white, {1, 0}}};
+      ASSERT_TRUE(graphics->Submit({command}, engine::Color::Black()));
+      auto shown = graphics->ReadPixels();
+      ASSERT_NE(shown, nullptr);
+      ExpectFillsItsPlace(*shown, c.width, c.height, quarters, clear);
     }
   }
 }

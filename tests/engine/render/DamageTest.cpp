@@ -3,6 +3,7 @@
 // rendering, headless, every damage-drawn frame compared with a full redraw by Graphics itself).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,14 +103,25 @@ TEST(DamageRectangles, EachKindOfChangeDamagesWhereItWasAndWhereItIs) {
     EXPECT_FALSE(Touches(damage, Pixels(Rect(64, 14, 12, 6)))) << c.name;
   }
   EXPECT_TRUE(Damage::Between(before, before, kWidth, kHeight).empty());
-  // Moving the texture's version alone (a video's next picture) damages its place.
+  // Moving the texture's version alone (a video's next picture) damages its place, and only
+  // the pixels it is copied to: each edge rounded to the nearest pixel.
   text->SetPixel(0, 0, {1, 2, 3, 255});
   DrawCommand nextPicture = label;
   nextPicture.textureVersion = text->version();
   std::vector<DrawCommand> next{still, box, nextPicture};
   std::vector<SDL_Rect> damage = Damage::Between(before, next, kWidth, kHeight);
-  EXPECT_TRUE(Covered(damage, Pixels(Rect(4, 4, 16, 8))));
-  EXPECT_FALSE(Touches(damage, Pixels(Rect(10, 30, 12, 12))));
+  ASSERT_EQ(damage.size(), 1u);
+  EXPECT_TRUE(SDL_RectEquals(&damage[0], std::array<SDL_Rect, 1>{Pixels(Rect(4, 4, 16, 8))}.data()));
+  DrawCommand offGrid = Quad({30.4f, 20.6f, 16.3f, 8.2f}, Color::White(), text);  // 30..47 x 21..29
+  DrawCommand offGridNext = offGrid;
+  text->SetPixel(1, 0, {1, 2, 3, 255});
+  offGridNext.textureVersion = text->version();
+  std::vector<DrawCommand> offBefore{still, offGrid}, offAfter{still, offGridNext};
+  damage = Damage::Between(offBefore, offAfter, kWidth, kHeight);
+  ASSERT_EQ(damage.size(), 1u);
+  SDL_Rect expected{30, kHeight - 29, 17, 8};
+  EXPECT_TRUE(SDL_RectEquals(&damage[0], &expected))
+      << damage[0].x << "," << damage[0].y << " " << damage[0].w << "x" << damage[0].h;
 }
 
 TEST(DamageRectangles, ManyChangesAreMergedIntoAFewRectanglesThatDoNotOverlap) {
@@ -131,7 +143,7 @@ TEST(DamageRectangles, ManyChangesAreMergedIntoAFewRectanglesThatDoNotOverlap) {
 
 // A sequence of frames with every kind of change, each drawn by its damage and compared with a
 // full redraw: scaled and unscaled textures, blending, turned quads, clips and per-corner
-// colours, a picture crossing the others.
+// colours, a picture crossing the others, a still one whose content changes under another.
 TEST(DamageDrawing, EveryFrameDrawnByItsDamageEqualsAFullRedraw) {
   auto graphics = Graphics::Create(
       {.width = kWidth, .height = kHeight, .backend = GraphicsBackend::Headless, .checkDamage = true});
@@ -139,6 +151,15 @@ TEST(DamageDrawing, EveryFrameDrawnByItsDamageEqualsAFullRedraw) {
   auto sharp = Checker(5, 5);
   sharp->filterMode = FilterMode::Point;
   auto picture = Checker(12, 8);
+  auto screen = Texture::Create(30, 20);
+  auto paint = [&screen](int step) {  // every pixel of the picture, edges included
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 30; ++x) {
+        screen->SetPixel(x, y, {uint8_t(x * 8 + step * 10), uint8_t(y * 12), uint8_t(90 + step * 5), 255});
+      }
+    }
+    screen->Apply(true);
+  };
   for (int step = 0; step < 24; ++step) {
     float shift = float(step) * 2.7f;
     std::vector<DrawCommand> frame;
@@ -163,10 +184,19 @@ TEST(DamageDrawing, EveryFrameDrawnByItsDamageEqualsAFullRedraw) {
       }
       frame.push_back(turned);
     }
+    // A still opaque picture off the pixel grid whose content changes every other frame, under
+    // a translucent quad and beside the others.
+    DrawCommand video = Quad({62.3f, 4.6f, 30.4f, 19.7f}, Color::White(), screen);
+    if (step % 2 == 0) {
+      paint(step);
+    }
+    video.textureVersion = screen->version();
+    frame.insert(frame.begin() + 1, video);
     if (step % 4 == 1) {
       picture->SetPixel(step % 12, 3, {255, 255, 0, 255});  // the next picture
     }
-    frame[3].textureVersion = picture->version();
+    frame[4].textureVersion = picture->version();
+    frame.push_back(Quad({70.5f, 10, 9, 30}, {1, 1, 1, 0.5f}));  // over part of the still picture
     graphics->Submit(std::move(frame), Color::Black());
   }
   EXPECT_GT(graphics->damageFrames(), 20u);
