@@ -124,8 +124,9 @@ void CommandDrawer::DrawOver(SDL_Renderer* renderer, TextureCache& cache, std::s
     BatchKey key;
     TextureCache::Device device{.opaque = true};
     if (command.texture) {
-      device = cache.Get(command.texture);
-      if (!device.texture) {
+      // A parked texture stays parked when its scaled copy is what is drawn (DrawCopy).
+      device = cache.Get(command.texture, false);
+      if (!device.texture && !device.parked) {
         continue;  // nothing to show: no pixels, or the device refused the texture (logged)
       }
       key.texture = device.texture;
@@ -145,7 +146,7 @@ void CommandDrawer::DrawOver(SDL_Renderer* renderer, TextureCache& cache, std::s
       continue;
     }
     key.blend = opaque && AllOpaque(command.corners) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-    DrawOne(renderer, cache, command, key, device, outputHeight);
+    DrawOne(renderer, cache, command, key, outputHeight);
   }
   Flush(renderer);
 }
@@ -194,7 +195,7 @@ bool CommandDrawer::Covers(TextureCache& cache, const DrawCommand& command, cons
     area = {std::trunc(area.x), std::trunc(area.y), std::trunc(area.w), std::trunc(area.h)};
   }
   // The texture is asked for last, and only for a quad that covers the area.
-  return coversArea(area.x, area.y, area.w, area.h) && (!command.texture || cache.Get(command.texture).opaque);
+  return coversArea(area.x, area.y, area.w, area.h) && (!command.texture || cache.Get(command.texture, false).opaque);
 }
 
 void CommandDrawer::Clear(SDL_Renderer* renderer, Color clear) {
@@ -206,17 +207,25 @@ void CommandDrawer::Clear(SDL_Renderer* renderer, Color clear) {
 }
 
 void CommandDrawer::DrawOne(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command,
-                            const BatchKey& key, const TextureCache::Device& device, int outputHeight) {
+                            const BatchKey& key, int outputHeight) {
   bool oneColor = OneColor(command.corners);
-  if (oneColor && !key.texture && PositionsUpright(command.corners) && DrawFill(renderer, command, key, outputHeight)) {
+  if (oneColor && !command.texture && PositionsUpright(command.corners) &&
+      DrawFill(renderer, command, key, outputHeight)) {
     return;
   }
-  if (oneColor && key.texture && DrawCopy(renderer, cache, command, key, device, outputHeight)) {
+  if (oneColor && command.texture && DrawCopy(renderer, cache, command, key, outputHeight)) {
     return;
   }
-  if (!(key == _key)) {
+  BatchKey batch = key;
+  if (command.texture) {
+    batch.texture = cache.Get(command.texture).texture;  // the full-size texture, made again when parked
+    if (!batch.texture) {
+      return;
+    }
+  }
+  if (!(batch == _key)) {
     Flush(renderer);
-    _key = key;
+    _key = batch;
   }
   Append(command, outputHeight);
 }
@@ -290,30 +299,29 @@ std::optional<CommandDrawer::Copy> CommandDrawer::PlanCopy(const DrawCommand& co
 }
 
 void CommandDrawer::Prepare(TextureCache& cache, const DrawCommand& command, int outputHeight) {
-  TextureCache::Device device = cache.Get(command.texture);
-  if (!device.texture || !OneColor(command.corners)) {
+  TextureCache::Device device = cache.Get(command.texture, false);
+  if ((!device.texture && !device.parked) || !OneColor(command.corners)) {
     return;  // nothing to show, or drawn as geometry from the texture itself
   }
   if (std::optional<Copy> copy = PlanCopy(command, outputHeight)) {
-    ScaledForCopy(cache, command, device, *copy);
+    ScaledForCopy(cache, command, *copy);
   }
 }
 
 // An upright copy drawn at another size comes from a copy of the texture scaled to that size
-// (TextureCache::Scaled), which `copy` then reads from whole.
-TextureCache::Device CommandDrawer::ScaledForCopy(TextureCache& cache, const DrawCommand& command,
-                                                  const TextureCache::Device& device, Copy& copy) {
+// (TextureCache::Scaled), which `copy` then reads from whole; any other from the full-size
+// texture (made again when parked), counted as drawn.
+TextureCache::Device CommandDrawer::ScaledForCopy(TextureCache& cache, const DrawCommand& command, Copy& copy) {
   const SDL_FRect& destination = copy.placement.destination;
   bool upright = copy.placement.degrees == 0.0 && copy.flip == SDL_FLIP_NONE;
   if (upright && (copy.source.w != int(destination.w) || copy.source.h != int(destination.h))) {
-    TextureCache::Device scaled =
-        cache.Scaled(command.texture, device, copy.source, int(destination.w), int(destination.h));
+    TextureCache::Device scaled = cache.Scaled(command.texture, copy.source, int(destination.w), int(destination.h));
     if (scaled.texture) {
       copy.source = {0, 0, int(destination.w), int(destination.h)};
       return scaled;
     }
   }
-  return device;
+  return cache.Get(command.texture);
 }
 
 std::optional<SDL_Rect> CommandDrawer::UprightCopyPixels(const DrawCommand& command, int outputHeight) {
@@ -329,13 +337,16 @@ std::optional<SDL_Rect> CommandDrawer::UprightCopyPixels(const DrawCommand& comm
 }
 
 bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command,
-                             const BatchKey& key, const TextureCache::Device& device, int outputHeight) {
+                             const BatchKey& key, int outputHeight) {
   std::optional<Copy> copy = PlanCopy(command, outputHeight);
   if (!copy) {
     return false;
   }
   Flush(renderer);
-  TextureCache::Device drawn = ScaledForCopy(cache, command, device, *copy);
+  TextureCache::Device drawn = ScaledForCopy(cache, command, *copy);
+  if (!drawn.texture) {
+    return true;  // refused by the device (logged)
+  }
   SDL_FRect& destination = copy->placement.destination;
   bool upright = copy->placement.degrees == 0.0 && copy->flip == SDL_FLIP_NONE;
   SDL_Color color = ToSdl(command.corners[0].color);

@@ -86,8 +86,7 @@ class CommandDrawer {
     int flip = SDL_FLIP_NONE;  // SDL_RendererFlip bits
   };
 
-  static TextureCache::Device ScaledForCopy(TextureCache& cache, const DrawCommand& command,
-                                            const TextureCache::Device& device, Copy& copy);
+  static TextureCache::Device ScaledForCopy(TextureCache& cache, const DrawCommand& command, Copy& copy);
   static std::optional<Placement> PlaceRectangle(const std::array<Vertex2D, 4>& corners, int outputHeight);
   // How a textured quad of one colour is drawn as a copy; nullopt when it is not a rectangle
   // or samples outside its texture (the geometry path draws it).
@@ -105,10 +104,10 @@ class CommandDrawer {
   void DrawOver(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
                 const SDL_Rect& area, bool region, int outputWidth, int outputHeight);
   void DrawOne(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command, const BatchKey& key,
-               const TextureCache::Device& device, int outputHeight);
+               int outputHeight);
   bool DrawFill(SDL_Renderer* renderer, const DrawCommand& command, const BatchKey& key, int outputHeight);
   bool DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command, const BatchKey& key,
-                const TextureCache::Device& device, int outputHeight);
+                int outputHeight);
   // A blended upright copy of `source` at its own size to `destination`, in pieces: the tiles
   // that show (coverage), within `clip`; opaque ones plainly when the copy's alpha is full.
   void CopyShownTiles(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& source,

@@ -213,9 +213,9 @@ Result<DecodedImage> DecodeLocked(SDL_RWops* rw, const char* format) {
   return CopyRgba(*rgba);
 }
 
-}  // namespace
-
-Result<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes) {
+// The format of `bytes` ("PNG" or "JPEG") once its header passes the checks made before any
+// decoding; else why not.
+Result<const char*> CheckedFormat(std::span<const uint8_t> bytes) {
   if (bytes.empty()) {
     return Failure{"no image data (0 bytes)"};
   }
@@ -229,6 +229,31 @@ Result<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes) {
   if (std::string problem = HeaderProblem(bytes, format); !problem.empty()) {
     return Failure{problem};
   }
+  return format;
+}
+
+}  // namespace
+
+Result<ImageDecoder::Size> ImageDecoder::ReadSize(std::span<const uint8_t> bytes) {
+  Result<const char*> format = CheckedFormat(bytes);
+  if (!format) {
+    return Failure{format.error()};
+  }
+  Result<DeclaredSize> size =
+      std::strcmp(format.value(), "PNG") == 0 ? PngDeclaredSize(bytes) : JpegDeclaredSize(bytes);
+  if (!size) {
+    return Failure{size.error()};
+  }
+  // Within kMaxSide: HeaderProblem checked it.
+  return Size{static_cast<int>(size.value().width), static_cast<int>(size.value().height)};
+}
+
+Result<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes) {
+  Result<const char*> checked = CheckedFormat(bytes);
+  if (!checked) {
+    return Failure{checked.error()};
+  }
+  const char* format = checked.value();
   thread_local SdlThreadStorageCleanup cleanupAtThreadEnd;
   std::lock_guard lock(DecoderMutex());
   InitDecodersOnce();

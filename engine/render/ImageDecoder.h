@@ -8,6 +8,7 @@
 // serialised under one mutex. Any thread.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct DecodedImage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;
+  // The PNG or JPEG bytes it was decoded from, when its caller keeps them (a texture made from
+  // it may then let its pixels go and decode them again).
+  std::shared_ptr<const std::vector<uint8_t>> encoded = nullptr;
 };
 
 class ImageDecoder {
@@ -41,6 +45,14 @@ class ImageDecoder {
   // with IHDR, a JPEG whose data ends or starts its scan before a frame header, and a
   // declared size of 0 are refused there; any other reason is SDL_image's.
   static Result<DecodedImage> Decode(std::span<const uint8_t> bytes);
+  // Any thread. The width and height the header of `bytes` declares, after the same checks
+  // Decode makes before decoding (and with the same errors); no pixels are decoded. Data the
+  // header checks pass may still fail to decode.
+  struct Size {
+    int width = 0;
+    int height = 0;
+  };
+  static Result<Size> ReadSize(std::span<const uint8_t> bytes);
 };
 
 }  // namespace engine

@@ -30,17 +30,31 @@ State& Shared() {
   return *state;
 }
 
-std::optional<DecodedImage> ReadAndDecode(const std::filesystem::path& file, const ImagePrefetch::Reader& read) {
-  Result<std::string> bytes = read(file);
-  if (!bytes) {
+std::optional<DecodedImage> ReadAndDecode(const std::filesystem::path& file, const ImagePrefetch::Reader& read,
+                                          ImagePrefetch::Mode mode) {
+  Result<std::string> data = read(file);
+  if (!data) {
     return std::nullopt;
   }
-  const std::string& data = bytes.value();
-  auto decoded = ImageDecoder::Decode({reinterpret_cast<const uint8_t*>(data.data()), data.size()});
-  if (!decoded) {
-    return std::nullopt;
+  // Kept with the picture.
+  std::vector<uint8_t> bytes(data.value().begin(), data.value().end());
+  DecodedImage image;
+  if (mode == ImagePrefetch::Mode::Read) {
+    auto size = ImageDecoder::ReadSize(bytes);
+    if (!size) {
+      return std::nullopt;
+    }
+    image.width = size.value().width;
+    image.height = size.value().height;
+  } else {
+    auto decoded = ImageDecoder::Decode(bytes);
+    if (!decoded) {
+      return std::nullopt;
+    }
+    image = std::move(decoded.value());
   }
-  return std::move(decoded.value());
+  image.encoded = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  return image;
 }
 
 }  // namespace
@@ -48,7 +62,7 @@ std::optional<DecodedImage> ReadAndDecode(const std::filesystem::path& file, con
 // One task decodes the files one after the other (decodes are serialised anyway): its heap is
 // reused from one picture to the next, where a task per file would leave freed decoder memory
 // in the heaps of many pool threads.
-void ImagePrefetch::Start(const std::vector<std::filesystem::path>& files, Reader read) {
+void ImagePrefetch::Start(const std::vector<std::filesystem::path>& files, Reader read, Mode mode) {
   State& state = Shared();
   std::vector<std::pair<std::filesystem::path, std::shared_ptr<Entry>>> queued;
   {
@@ -63,9 +77,9 @@ void ImagePrefetch::Start(const std::vector<std::filesystem::path>& files, Reade
   if (queued.empty()) {
     return;
   }
-  ThreadPool::Shared().Submit([queued = std::move(queued), read = std::move(read), &state] {
+  ThreadPool::Shared().Submit([queued = std::move(queued), read = std::move(read), mode, &state] {
     for (const auto& [file, entry] : queued) {
-      std::optional<DecodedImage> image = ReadAndDecode(file, read);
+      std::optional<DecodedImage> image = ReadAndDecode(file, read, mode);
       std::lock_guard lock(state.mutex);
       entry->image = std::move(image);
       entry->done = true;

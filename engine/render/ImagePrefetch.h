@@ -23,10 +23,15 @@ class ImagePrefetch {
   // the read (a size cap, regular files only): this layer has no file policy of its own.
   using Reader = std::function<Result<std::string>(const std::filesystem::path&)>;
 
-  // Queues every file of `files` not already prefetched for reading with `read` and decoding.
-  static void Start(const std::vector<std::filesystem::path>& files, Reader read);
+  // What a prefetch does with a file: decode it, or only read its bytes and check its header
+  // (an image drawn late or seldom: a texture made from it decodes when it is first drawn, and
+  // nothing holds its pixels before).
+  enum class Mode { Decode, Read };
+  // Queues every file of `files` not already prefetched for reading with `read` (and decoding).
+  static void Start(const std::vector<std::filesystem::path>& files, Reader read, Mode mode = Mode::Decode);
   // The decoded image of `file` when it was prefetched (waiting up to kWaitLimit for a decode
-  // under way), removed from the prefetch; nullopt when it was not, or failed to decode.
+  // under way), removed from the prefetch; nullopt when it was not, or failed to decode. An
+  // image prefetched with Mode::Read has its size and bytes and no pixels yet.
   static std::optional<DecodedImage> Take(const std::filesystem::path& file);
   // Forgets every prefetched image not taken yet (decodes under way finish into nothing).
   static void Clear();

@@ -28,6 +28,7 @@ bool Texture::SizeInRange(int width, int height) {
 }
 
 void Texture::AllocatePixels(bool allocate) {
+  _storeReleased = false;
   if (allocate) {
     _pixels.assign(static_cast<size_t>(_width) * _height * kBytesPerPixel, 0);
   } else {
@@ -57,6 +58,9 @@ bool Texture::LoadImage(std::span<const uint8_t> bytes) {
     _lastError = decoded.error();
     return false;
   }
+  if (!decoded.value().encoded) {
+    decoded.value().encoded = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+  }
   LoadDecoded(std::move(decoded.value()));
   return true;
 }
@@ -67,10 +71,37 @@ void Texture::LoadDecoded(DecodedImage&& image) {
   _pixels = std::move(image.rgba);
   _lastError.clear();
   Apply();
+  _encoded = std::move(image.encoded);
+  _storeReleased = _pixels.empty() && _encoded;
+}
+
+bool Texture::ReleaseStore() const {
+  if (!_encoded || _storeReleased || _pixels.empty() || streamable() || isRenderTexture()) {
+    return false;
+  }
+  _pixels.clear();
+  _pixels.shrink_to_fit();
+  _storeReleased = true;
+  return true;
+}
+
+// The same bytes through the same decoder give the same pixels. Should the decode fail all the
+// same (no memory), the store comes back transparent black at the texture's size, so that its
+// readers and writers still find width * height pixels.
+void Texture::RestoreStore() const {
+  _storeReleased = false;
+  auto decoded = ImageDecoder::Decode(*_encoded);
+  if (decoded && decoded.value().width == _width && decoded.value().height == _height) {
+    _pixels = std::move(decoded.value().rgba);
+    return;
+  }
+  Log::Error("Texture: '" + name + "' could not be decoded again: " +
+             (decoded ? std::string("its size changed") : decoded.error()));
+  _pixels.assign(static_cast<size_t>(_width) * _height * kBytesPerPixel, 0);
 }
 
 bool Texture::InImage(int x, int y) const {
-  return x >= 0 && y >= 0 && x < _width && y < _height && !_pixels.empty();
+  return x >= 0 && y >= 0 && x < _width && y < _height && !Store().empty();
 }
 
 size_t Texture::Offset(int x, int y) const {
@@ -99,7 +130,7 @@ bool Texture::SetPixel(int x, int y, Color32 color) {
 }
 
 bool Texture::SetPixels(std::span<const uint8_t> rgba) {
-  if (rgba.size() != _pixels.size() || _pixels.empty()) {
+  if (rgba.size() != Store().size() || _pixels.empty()) {
     return false;
   }
   std::copy(rgba.begin(), rgba.end(), _pixels.begin());

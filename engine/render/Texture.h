@@ -7,6 +7,12 @@
 // memory store then holds the last picture written to memory, brought up to date when that
 // device texture goes away.
 //
+// A picture decoded from file bytes keeps those bytes (a few per cent of its pixels' size). Once
+// the drawing code holds the picture on the device it lets the memory store go
+// (ReleaseStore), so that one copy of the pixels is kept rather than two; reading the store
+// decodes the bytes again, which gives the same pixels. Any change of the pixels drops the
+// bytes, and the store is then kept.
+//
 // Textures are shared assets held by std::shared_ptr: materials, sprites and images keep the
 // pointer, and a texture is gone once its last holder drops it.
 //
@@ -55,8 +61,17 @@ class Texture {
   int width() const { return _width; }
   int height() const { return _height; }
   // The pixel store: width * height * 4 bytes, row 0 first. Empty for a render texture that is
-  // not created.
-  const std::vector<uint8_t>& pixels() const { return _pixels; }
+  // not created. A store let go by ReleaseStore is decoded again here first.
+  const std::vector<uint8_t>& pixels() const { return Store(); }
+  // True when the texture has pixels (a store, or the bytes to decode it again from), without
+  // decoding them.
+  bool hasPixels() const { return _storeReleased || !_pixels.empty(); }
+  // Main thread, for the drawing code once the device holds the current picture: frees the
+  // store of a picture decoded from bytes that nothing has changed since. False (nothing freed)
+  // for any other texture, or when it is freed already. Logically const: the picture stays.
+  bool ReleaseStore() const;
+  // True while the store is let go (the device's copy is the only decoded one).
+  bool storeReleased() const { return _storeReleased; }
   // Increases on every change of size or pixels; starts at 1.
   uint64_t version() const { return _version; }
   virtual bool isRenderTexture() const { return false; }
@@ -72,7 +87,8 @@ class Texture {
   // On failure returns false, leaves the texture as it was and keeps the decoder's message in
   // lastError(). Any thread (see the thread note above). Render textures refuse to load.
   bool LoadImage(std::span<const uint8_t> bytes);
-  // Takes the pixels of an image decoded elsewhere (ImagePrefetch) and takes its size.
+  // Takes the pixels of an image decoded elsewhere (ImagePrefetch) and takes its size. An image
+  // read but not decoded (no pixels, its bytes kept) is decoded when its pixels are first read.
   void LoadDecoded(DecodedImage&& image);
   // The message of the last failed LoadImage; empty after a successful one.
   const std::string& lastError() const { return _lastError; }
@@ -86,12 +102,16 @@ class Texture {
   bool SetPixels(std::span<const uint8_t> rgba);
   // Direct access for writers that fill the store in place (a video frame converter); call
   // Apply() afterwards so that the change is counted in version().
-  std::span<uint8_t> rawPixels() { return _pixels; }
+  std::span<uint8_t> rawPixels() {
+    _encoded.reset();
+    return Store();
+  }
   // Counts a change of the pixels in version(). `opaque` true tells the drawing code that every
   // pixel's alpha is 255 (a writer that knows it, like a video converter, spares it a scan).
   void Apply(bool opaque = false) {
     ++_version;
     _knownOpaque = opaque;
+    _encoded.reset();  // the store no longer holds what the bytes decode to
   }
   // True when the last writer said that every pixel is opaque (Apply(true)); any other change
   // makes it false.
@@ -108,7 +128,7 @@ class Texture {
   // For a lent device texture that goes away holding the only copy of the current picture:
   // the store to copy it back into. Logically const: the picture stays the same, only its
   // memory copy is brought up to date.
-  std::span<uint8_t> storeToRestore() const { return const_cast<Texture*>(this)->_pixels; }
+  std::span<uint8_t> storeToRestore() const { return Store(); }
 
   std::string name;
   FilterMode filterMode = FilterMode::Bilinear;
@@ -128,10 +148,22 @@ class Texture {
  private:
   bool InImage(int x, int y) const;
   size_t Offset(int x, int y) const;
+  // The store, decoded again from the kept bytes when it was let go.
+  std::vector<uint8_t>& Store() const {
+    if (_storeReleased) {
+      RestoreStore();
+    }
+    return _pixels;
+  }
+  void RestoreStore() const;
 
   int _width = 0;
   int _height = 0;
-  std::vector<uint8_t> _pixels;
+  // Mutable: letting the store go and decoding it again leave the picture as it was.
+  mutable std::vector<uint8_t> _pixels;
+  mutable bool _storeReleased = false;
+  // The PNG or JPEG bytes the store was decoded from, while nothing has changed the pixels.
+  std::shared_ptr<const std::vector<uint8_t>> _encoded;
   uint64_t _version = 0;  // the constructor's allocation makes it 1
   bool _knownOpaque = false;
   std::string _lastError;

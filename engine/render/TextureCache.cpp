@@ -38,8 +38,8 @@ bool AllOpaque(const std::vector<uint8_t>& rgba) {
 
 }  // namespace
 
-TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& texture) {
-  if (!texture || texture->pixels().empty()) {
+TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& texture, bool needDevice) {
+  if (!texture || !texture->hasPixels()) {
     return {};
   }
   Entry& entry = _entries[texture.get()];
@@ -54,6 +54,16 @@ TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& tex
     entry.stream->SetScaleMode(mode);
     return {entry.stream->device(), true};
   }
+  bool measured = _software && !entry.opaque && !entry.coverage.kinds.empty();
+  bool unparked = false;
+  if (entry.parked) {
+    if (!needDevice && entry.version == texture->version()) {
+      return {nullptr, entry.opaque, measured ? &entry.coverage : nullptr, true};
+    }
+    entry.parked = false;
+    entry.version = 0;  // upload again
+    unparked = true;
+  }
   if (Current(entry, *texture)) {
     entry.version = texture->version();
   } else if (!Upload(entry, *texture)) {
@@ -62,8 +72,20 @@ TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& tex
   if (entry.device) {
     ApplyFilter(entry, texture->filterMode);
   }
+  if (unparked) {
+    // The same pixels again: the copies made from them stay current.
+    for (ScaledCopy& copy : entry.scaled) {
+      if (copy.version == entry.version) {
+        copy.device = entry.device;
+      }
+    }
+  }
+  if (needDevice) {
+    entry.deviceUsed = true;
+    entry.deviceUseFrame = _frame;
+  }
   LendYuvStream(entry, *texture);
-  bool measured = _software && !entry.opaque && !entry.coverage.kinds.empty();
+  measured = _software && !entry.opaque && !entry.coverage.kinds.empty();
   return {entry.device, entry.opaque, measured ? &entry.coverage : nullptr};
 }
 
@@ -107,45 +129,77 @@ TextureCache::Device TextureCache::Of(const ScaledCopy& copy) {
   return {copy.texture, copy.opaque, copy.opaque || copy.coverage.kinds.empty() ? nullptr : &copy.coverage};
 }
 
-TextureCache::Device TextureCache::Scaled(const std::shared_ptr<const Texture>& texture, const Device& device,
-                                          const SDL_Rect& source, int width, int height) {
+TextureCache::Device TextureCache::Scaled(const std::shared_ptr<const Texture>& texture, const SDL_Rect& source,
+                                          int width, int height) {
   auto found = texture ? _entries.find(texture.get()) : _entries.end();
-  if (!_software || !device.texture || found == _entries.end() || width <= 0 || height <= 0) {
+  if (!_software || found == _entries.end() || width <= 0 || height <= 0) {
     return {};
   }
   Entry& entry = found->second;
   int scaleMode = texture->filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+  auto same = [&](const ScaledCopy& copy) {
+    return copy.x == source.x && copy.y == source.y && copy.sourceWidth == source.w && copy.sourceHeight == source.h &&
+           copy.width == width && copy.height == height && copy.scaleMode == scaleMode;
+  };
   ++_useClock;
-  for (ScaledCopy& copy : entry.scaled) {
-    if (copy.x == source.x && copy.y == source.y && copy.sourceWidth == source.w && copy.sourceHeight == source.h &&
-        copy.width == width && copy.height == height && copy.scaleMode == scaleMode) {
-      copy.lastUse = _useClock;
-      if (copy.version != texture->version() || copy.device != device.texture) {
-        return Rescale(copy, device, texture->version()) ? Of(copy) : Device{};
+  auto copy = std::ranges::find_if(entry.scaled, same);
+  if (copy != entry.scaled.end() && copy->version == texture->version() &&
+      (entry.parked || copy->device == entry.device)) {
+    copy->lastUse = _useClock;
+    return Of(*copy);
+  }
+  bool idle = DeviceIdle(entry);
+  // The device copy to scale from (made again when parked). A texture whose size changed loses
+  // its copies here, so the copy is looked for after it.
+  Device device = Get(texture);
+  if (!device.texture) {
+    return {};
+  }
+  copy = std::ranges::find_if(entry.scaled, same);
+  if (copy == entry.scaled.end()) {
+    if (entry.scaled.size() >= kMaxScaledCopies) {
+      auto oldest = std::ranges::min_element(entry.scaled, {}, &ScaledCopy::lastUse);
+      SDL_DestroyTexture(oldest->texture);
+      entry.scaled.erase(oldest);
+      entry.keepDevice = true;
+    }
+    SDL_Texture* made =
+        SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!made) {
+      if (!std::exchange(_scaleRefusalLogged, true)) {
+        Log::Error("Graphics: could not make a scaled copy of '" + texture->name + "': " + SDL_GetError());
       }
-      return Of(copy);
+      return {};
     }
+    entry.scaled.push_back({.texture = made, .x = source.x, .y = source.y, .sourceWidth = source.w,
+                            .sourceHeight = source.h, .width = width, .height = height, .scaleMode = scaleMode});
+    copy = entry.scaled.end() - 1;
   }
-  if (entry.scaled.size() >= kMaxScaledCopies) {
-    auto oldest = std::ranges::min_element(entry.scaled, {}, &ScaledCopy::lastUse);
-    SDL_DestroyTexture(oldest->texture);
-    entry.scaled.erase(oldest);
-  }
-  SDL_Texture* made = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-  if (!made) {
-    if (!std::exchange(_scaleRefusalLogged, true)) {
-      Log::Error("Graphics: could not make a scaled copy of '" + texture->name + "': " + SDL_GetError());
-    }
+  copy->lastUse = _useClock;
+  if (!Rescale(*copy, device, texture->version())) {
+    SDL_DestroyTexture(copy->texture);
+    entry.scaled.erase(copy);
     return {};
   }
-  ScaledCopy copy{.texture = made, .x = source.x, .y = source.y, .sourceWidth = source.w, .sourceHeight = source.h,
-                  .width = width, .height = height, .scaleMode = scaleMode, .lastUse = _useClock};
-  if (!Rescale(copy, device, texture->version())) {
-    SDL_DestroyTexture(made);
-    return {};
+  Device scaled = Of(*copy);
+  if (idle) {
+    Park(entry);
   }
-  entry.scaled.push_back(std::move(copy));
-  return Of(entry.scaled.back());
+  return scaled;
+}
+
+// Nothing drew the full-size device texture whole, or scaled from it, within kParkAfterFrames.
+bool TextureCache::DeviceIdle(const Entry& entry) const {
+  return _software && !entry.stream && !entry.keepDevice &&
+         (!entry.deviceUsed || _frame - entry.deviceUseFrame > kParkAfterFrames);
+}
+
+void TextureCache::Park(Entry& entry) {
+  if (entry.device) {
+    SDL_DestroyTexture(entry.device);
+    entry.device = nullptr;
+  }
+  entry.parked = true;
 }
 
 // Scales the part of the device texture into the copy, every pixel replaced (alpha included),
@@ -207,7 +261,14 @@ void TextureCache::ReleaseUnshown() {
   }
   for (auto it = _entries.begin(); it != _entries.end();) {
     Entry& entry = it->second;
-    if (entry.stream || _frame - entry.shownFrame <= kKeepFrames) {
+    std::shared_ptr<const Texture> source = entry.source.lock();
+    if (entry.stream || _frame - entry.shownFrame <= kKeepFrames || (source && source->storeReleased())) {
+      bool current = source && std::ranges::all_of(entry.scaled, [&](const ScaledCopy& copy) {
+        return copy.version == source->version() && copy.device == entry.device;
+      });
+      if (entry.device && !entry.scaled.empty() && current && DeviceIdle(entry)) {
+        Park(entry);  // drawn only through its copies since
+      }
       ++it;
     } else {
       Release(entry);
@@ -256,6 +317,7 @@ bool TextureCache::Upload(Entry& entry, const Texture& texture) {
   entry.coverage = entry.opaque || !_software ? Coverage{}
                                 : Coverage::Of(texture.pixels().data(), texture.width() * Texture::kBytesPerPixel,
                                                texture.width(), texture.height());
+  texture.ReleaseStore();  // the device's copy is the one kept (a decoded picture comes back from its bytes)
   return true;
 }
 
@@ -264,10 +326,11 @@ bool TextureCache::EnsureDeviceTexture(Entry& entry, const Texture& texture, boo
   if (entry.device && entry.width == texture.width() && entry.height == texture.height() && layoutStream == stream) {
     return true;
   }
-  // A YUV stream lives beside the RGBA device texture and stays.
+  // A YUV stream lives beside the RGBA device texture and stays. A parked texture keeps its
+  // scaled copies (they show its version, or are made again when used).
   if (layoutStream || stream) {
     Release(entry);
-  } else {
+  } else if (entry.device) {
     ReleaseDevice(entry);
   }
   // RGBA32 names the byte order R, G, B, A in memory, which is the engine texture's layout.

@@ -67,28 +67,39 @@ class TextureCache {
     bool opaque = false;  // every pixel's alpha is 255: it may be drawn without blending
     // Of a texture that is not opaque, on a software renderer; nullptr when unknown.
     const Coverage* coverage = nullptr;
+    // The full-size device texture is let go (texture nullptr) because the texture is drawn
+    // only through its scaled copies (Scaled); Get with `needDevice` makes it again.
+    bool parked = false;
   };
 
   // The device texture showing `texture`'s current pixels and filter mode, uploading it when
   // its version changed. Its texture is nullptr when the engine texture has no pixels (a render
-  // texture not created) or the device refuses it (logged once per version).
-  Device Get(const std::shared_ptr<const Texture>& texture);
+  // texture not created) or the device refuses it (logged once per version). With `needDevice`
+  // false, a parked device texture stays parked (Device::parked): the caller only asks what the
+  // texture is like, or draws it through Scaled.
+  Device Get(const std::shared_ptr<const Texture>& texture, bool needDevice = true);
   // On a software renderer: a device texture of `width` x `height` pixels holding the part
-  // `source` of `device` (the device copy Get gave for `texture`) scaled with its filter, made
-  // again only when the texture's version changes. A copy of it is a plain blit, which gives
-  // the same pixels clipped or not; SDL's scaled blit, clipped to part of its place, samples
-  // differently from the whole (and scales again every frame). nullptr elsewhere, or when the
-  // device refuses (logged once).
-  // The copy comes with the coverage of its pixels when they are not all opaque.
-  Device Scaled(const std::shared_ptr<const Texture>& texture, const Device& device, const SDL_Rect& source, int width,
-                int height);
+  // `source` of `texture`'s device copy scaled with its filter, made again only when the
+  // texture's version changes. A copy of it is a plain blit, which gives the same pixels
+  // clipped or not; SDL's scaled blit, clipped to part of its place, samples differently from
+  // the whole (and scales again every frame). nullptr elsewhere, or when the device refuses
+  // (logged once). The copy comes with the coverage of its pixels when they are not all opaque.
+  //
+  // Pictures are kept at the size they are drawn: once a copy is made, the full-size device
+  // texture is parked (destroyed) unless a frame drew it whole within kParkAfterFrames, so that
+  // a picture drawn smaller than its art holds only its copies (and, for a picture decoded
+  // from file bytes, those bytes). A texture drawn through more copies than are kept stays
+  // unparked, since it is scaled again and again.
+  Device Scaled(const std::shared_ptr<const Texture>& texture, const SDL_Rect& source, int width, int height);
+  static constexpr uint64_t kParkAfterFrames = 30;  // 1 s at 30 frames a second
   // Destroys the device copies of textures that are gone.
   void Sweep();
   // Once per frame, after MarkShown for every texture of the frame: destroys the device copies
   // (with their scaled copies) of living textures that no frame has shown for kKeepFrames frames
   // (a screen covered by another one: the list under the player), so that only the engine's own
   // store of their pixels stays; a texture shown again is uploaded again. Streamed textures keep
-  // theirs.
+  // theirs, and so do pictures whose store was let go after their upload (the device holds
+  // their only decoded copy; decoding them again would stall the frame that shows them).
   void MarkShown(const Texture& texture);
   void ReleaseUnshown();
   static constexpr uint64_t kKeepFrames = 90;  // 3 s at 30 frames a second
@@ -128,6 +139,10 @@ class TextureCache {
     Coverage coverage = {};  // of uploaded pixels that are not all opaque
     std::vector<ScaledCopy> scaled = {};
     uint64_t shownFrame = 0;  // _frame when a frame last held the texture
+    bool parked = false;      // `device` let go while `version` is drawn through `scaled` alone
+    bool deviceUsed = false;  // the full-size device texture was drawn or scaled from
+    uint64_t deviceUseFrame = 0;  // _frame of that last use
+    bool keepDevice = false;      // copies were evicted: the texture is scaled again and again
   };
 
   bool Streams(const Texture& texture) const;
@@ -139,6 +154,8 @@ class TextureCache {
   static void ApplyFilter(Entry& entry, FilterMode filter);
   static void Release(Entry& entry);
   static void ReleaseDevice(Entry& entry);
+  bool DeviceIdle(const Entry& entry) const;
+  static void Park(Entry& entry);
   bool Rescale(ScaledCopy& copy, const Device& device, uint64_t version);
   static Device Of(const ScaledCopy& copy);
 

@@ -155,19 +155,27 @@ std::shared_ptr<engine::Texture> SceneArt::Thumbnail(std::string_view clipName) 
   return file ? UXFunction::LoadTexture(file->string()) : nullptr;
 }
 
+// Panels shown over a screen already drawn, on a grown-up's or the day's timer's action: they
+// are decoded when first shown (10 to 15 ms of the main thread, once) rather than held decoded
+// from the start (16 MiB while the logos play and the episodes run).
+constexpr std::array<std::string_view, 5> kDecodedWhenShown{"popup_download", "popup_exit", "popup_gate",
+                                                            "popup_offer", "panel_break"};
+
 void SceneArt::Prefetch() {
-  std::vector<std::filesystem::path> files;
+  std::vector<std::filesystem::path> decoded, read;
   for (const char* folder : {kFolder, kThumbFolder}) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(engine::Resources::Root() / folder, error)) {
       if (entry.path().extension() == ".png" && entry.is_regular_file(error)) {
-        files.push_back(entry.path());
+        bool late = std::string_view(folder) == kFolder && std::ranges::find(kDecodedWhenShown, entry.path().stem().string()) !=
+                                             kDecodedWhenShown.end();
+        (late ? read : decoded).push_back(entry.path());
       }
     }
   }
-  engine::ImagePrefetch::Start(files, [](const std::filesystem::path& file) {
-    return engine::ReadSmallFile(file, engine::kImageFile);
-  });
+  auto reader = [](const std::filesystem::path& file) { return engine::ReadSmallFile(file, engine::kImageFile); };
+  engine::ImagePrefetch::Start(read, reader, engine::ImagePrefetch::Mode::Read);
+  engine::ImagePrefetch::Start(decoded, reader);
 }
 
 std::shared_ptr<engine::Texture> SceneArt::Flat(engine::Vector2 size, engine::Color color) {

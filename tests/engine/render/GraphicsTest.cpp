@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -439,6 +441,62 @@ TEST_F(GraphicsTest, APreparedTextureIsOnTheDeviceBeforeItsFirstFrameAndKeptUnti
   EXPECT_TRUE(Near(At(35, 5), kWhite));
   listFrames(120);
   EXPECT_EQ(graphics->cachedTextureCount(), 1u) << "drawn once, it goes like any other";
+}
+
+// Art drawn at another size than its own (a window smaller than the art's 1920 x 1080) is kept
+// once, at the size it is drawn: a picture decoded from a PNG lets its store go once the device
+// holds it, and its full-size device copy once the copy scaled to its place is made. Drawn again,
+// whole, at another size, or after a change, it shows exactly what a picture kept in memory shows.
+TEST_F(GraphicsTest, ADecodedPictureKeptAtItsDrawnSizeDrawsWhatAPictureKeptWholeDraws) {
+  constexpr int kArtWidth = 32, kArtHeight = 24;
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
+      SDL_CreateRGBSurfaceWithFormat(0, kArtWidth, kArtHeight, 32, SDL_PIXELFORMAT_RGBA32), SDL_FreeSurface);
+  ASSERT_NE(surface, nullptr);
+  for (int y = 0; y < kArtHeight; ++y) {
+    auto* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
+    for (int x = 0; x < kArtWidth; ++x) {
+      // Every texel differs; the left columns are see-through in steps, the rest opaque.
+      const uint8_t texel[4] = {uint8_t(x * 8), uint8_t(y * 10), uint8_t(x * y), uint8_t(x < 8 ? x * 32 : 255)};
+      std::copy(texel, texel + 4, row + x * 4);
+    }
+  }
+  testing_support::TempDir dir;
+  const std::string file = (dir / "art.png").string();
+  ASSERT_EQ(IMG_SavePNG(surface.get(), file.c_str()), 0) << SDL_GetError();
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  auto decoded = Texture::Create(1, 1);
+  ASSERT_TRUE(decoded->LoadImage(png));
+  auto kept = Texture::Create(kArtWidth, kArtHeight);  // the same pixels, made in memory
+  ASSERT_TRUE(kept->SetPixels(decoded->pixels()));
+  auto shown = [this](const std::shared_ptr<Texture>& texture, Rect place) {
+    Draw({Quad(place, Color::White(), texture)}, Color(0.2f, 0.4f, 0.6f, 1));
+    std::shared_ptr<Texture> read = graphics->ReadPixels();
+    return read ? read->pixels() : std::vector<uint8_t>{};
+  };
+  const Rect smaller{2, 3, 20, 15}, other{1, 1, 27, 21}, whole{4, 4, kArtWidth, kArtHeight};
+
+  const std::vector<uint8_t> first = shown(decoded, smaller);
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(decoded->storeReleased()) << "the device holds the picture";
+  EXPECT_EQ(first, shown(kept, smaller));
+  for (int frame = 0; frame < 40; ++frame) {  // past the cache's look at idle device copies
+    ASSERT_EQ(shown(decoded, smaller), first) << "frame " << frame;
+    ASSERT_FALSE(shown(kept, smaller).empty());
+  }
+  EXPECT_EQ(shown(decoded, whole), shown(kept, whole));
+  EXPECT_EQ(shown(decoded, other), shown(kept, other));
+  EXPECT_EQ(shown(decoded, smaller), first);
+  EXPECT_EQ(decoded->pixels(), kept->pixels());
+
+  decoded->SetPixel(10, 6, kGreen);
+  kept->SetPixel(10, 6, kGreen);
+  const std::vector<uint8_t> changed = shown(decoded, smaller);
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed, shown(kept, smaller));
+  EXPECT_FALSE(decoded->storeReleased()) << "changed pixels have no bytes to come back from";
+  EXPECT_EQ(shown(decoded, whole), shown(kept, whole));
 }
 
 TEST_F(GraphicsTest, TexturesWithoutPixelsAreSkipped) {

@@ -371,19 +371,21 @@ TEST(TextureEdits, CreateRefusesSizesOutOfRange) {
 
 }  // namespace
 
+// The prefetch's reader: the whole file.
+static Result<std::string> ReadWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    return Failure{"cannot open"};
+  }
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST_F(TextureTest, PrefetchedImagesDecodeOffTheCallerAndAreTakenOnce) {
   testing_support::TempDir dir;
   const Bytes png = Png(PatternSurface(48, 20, true).get());
   std::ofstream(dir / "a.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
   std::ofstream(dir / "broken.png") << "not an image";
-  ImagePrefetch::Start({dir / "a.png", dir / "broken.png", dir / "missing.png"},
-                       [](const std::filesystem::path& file) -> Result<std::string> {
-                         std::ifstream in(file, std::ios::binary);
-                         if (!in) {
-                           return Failure{"cannot open"};
-                         }
-                         return std::string(std::istreambuf_iterator<char>(in), {});
-                       });
+  ImagePrefetch::Start({dir / "a.png", dir / "broken.png", dir / "missing.png"}, ReadWhole);
 
   std::optional<DecodedImage> image = ImagePrefetch::Take(dir / "sub" / ".." / "a.png");
   ASSERT_TRUE(image.has_value()) << "the same file by another spelling of its path";
@@ -398,4 +400,53 @@ TEST_F(TextureTest, PrefetchedImagesDecodeOffTheCallerAndAreTakenOnce) {
   EXPECT_EQ(ImagePrefetch::Count(), 1u) << "missing.png is still held";
   ImagePrefetch::Clear();
   EXPECT_EQ(ImagePrefetch::Count(), 0u);
+}
+
+// A picture decoded from file bytes (read by LoadImage, or by the prefetch) may let its store go
+// while the device holds it; reading it decodes the same pixels again, at the same version. One
+// prefetched with Mode::Read starts so, with the size its header gives. A change of its pixels
+// drops the bytes, and the store is kept from then on.
+TEST_F(TextureTest, ADecodedPictureLetsItsStoreGoAndDecodesTheSamePixelsAgainUntilItChanges) {
+  const Bytes png = Png(PatternSurface(40, 24, true).get());
+  auto loaded = Texture::Create(2, 2);
+  ASSERT_TRUE(loaded->LoadImage(png));
+  std::ofstream(dir / "p.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  std::ofstream(dir / "q.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  std::ofstream(dir / "broken.png") << "not an image";
+  ImagePrefetch::Start({dir / "p.png"}, ReadWhole);
+  ImagePrefetch::Start({dir / "q.png", dir / "broken.png"}, ReadWhole, ImagePrefetch::Mode::Read);
+  std::optional<DecodedImage> image = ImagePrefetch::Take(dir / "p.png");
+  ASSERT_TRUE(image.has_value());
+  auto prefetched = Texture::Create(2, 2);
+  prefetched->LoadDecoded(std::move(*image));
+  image = ImagePrefetch::Take(dir / "q.png");
+  ASSERT_TRUE(image.has_value());
+  EXPECT_TRUE(image->rgba.empty()) << "read, not decoded";
+  auto read = Texture::Create(2, 2);
+  read->LoadDecoded(std::move(*image));
+  EXPECT_EQ(read->width(), 40);
+  EXPECT_EQ(read->height(), 24);
+  EXPECT_TRUE(read->storeReleased());
+  EXPECT_FALSE(ImagePrefetch::Take(dir / "broken.png").has_value()) << "its header is checked";
+
+  for (const std::shared_ptr<Texture>& texture : {loaded, prefetched, read}) {
+    const uint64_t version = texture->version();
+    EXPECT_EQ(texture->ReleaseStore(), texture != read);
+    EXPECT_TRUE(texture->storeReleased());
+    EXPECT_TRUE(texture->hasPixels());
+    EXPECT_FALSE(texture->ReleaseStore()) << "let go already";
+    ExpectPatternPixels(*texture, true);
+    EXPECT_FALSE(texture->storeReleased());
+    EXPECT_EQ(texture->version(), version) << "the same picture";
+    EXPECT_TRUE(texture->ReleaseStore()) << "the bytes are kept";
+
+    ASSERT_TRUE(texture->SetPixel(3, 2, {1, 2, 3, 4}));
+    EXPECT_EQ(texture->GetPixel(3, 2), (Color32{1, 2, 3, 4}));
+    EXPECT_EQ(texture->GetPixel(4, 2), Pattern(4, 2)) << "the rest decoded again before the change";
+    EXPECT_FALSE(texture->ReleaseStore()) << "the bytes no longer decode to the pixels";
+    EXPECT_EQ(texture->GetPixel(3, 2), (Color32{1, 2, 3, 4}));
+  }
+  auto made = Texture::Create(4, 4);
+  EXPECT_FALSE(made->ReleaseStore()) << "a picture made in memory has nothing to decode again from";
+  EXPECT_EQ(made->pixels().size(), 4u * 4u * 4u);
 }
