@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 }
 
 #include <algorithm>
@@ -94,13 +95,13 @@ void PlaybackSession::DemuxMain() {
 }
 
 namespace {
-// Decoder threads: FFmpeg's automatic count follows the cores (16 here), and every thread
-// holds a frame in flight, which a seek has to decode through again. 8 decode 1080p H.264 in
-// real time with room to spare and keep a seek's decode-forward short.
-int VideoDecoderThreads() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, 8u));
-}
+// Decoder threads: one per core the process may run on (av_cpu_count follows the CPU affinity
+// mask; std::thread::hardware_concurrency counts every core of the machine), at most 8. Every
+// thread holds a frame in flight (1.4 MiB at 720p, 3.1 at 1080p) and a decoding context of its
+// own, which a seek has to decode through again; threads beyond the cores add memory and no
+// speed. 8 decode 1080p H.264 in real time with room to spare and keep a seek's decode-forward
+// short.
+int VideoDecoderThreads() { return std::clamp(av_cpu_count(), 1, 8); }
 }  // namespace
 
 Result<void> PlaybackSession::StartDecoders() {
