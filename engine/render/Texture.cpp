@@ -1,12 +1,25 @@
 #include "engine/render/Texture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/ThreadPool.h"
 #include "engine/render/ImageDecoder.h"
 
 namespace engine {
+
+struct Texture::PendingStore {
+  std::mutex mutex;  // guards done and image
+  std::condition_variable decoded;
+  bool done = false;
+  std::optional<DecodedImage> image;  // empty when the decode failed
+};
 
 std::shared_ptr<Texture> Texture::Create(int width, int height) {
   if (!SizeInRange(width, height)) {
@@ -29,6 +42,7 @@ bool Texture::SizeInRange(int width, int height) {
 
 void Texture::AllocatePixels(bool allocate) {
   _storeReleased = false;
+  _pending.reset();
   if (allocate) {
     _pixels.assign(static_cast<size_t>(_width) * _height * kBytesPerPixel, 0);
   } else {
@@ -73,6 +87,7 @@ void Texture::LoadDecoded(DecodedImage&& image) {
   Apply();
   _encoded = std::move(image.encoded);
   _storeReleased = _pixels.empty() && _encoded;
+  _pending.reset();
 }
 
 bool Texture::ReleaseStore() const {
@@ -88,8 +103,34 @@ bool Texture::ReleaseStore() const {
 // The same bytes through the same decoder give the same pixels. Should the decode fail all the
 // same (no memory), the store comes back transparent black at the texture's size, so that its
 // readers and writers still find width * height pixels.
+void Texture::DecodeAhead() const {
+  if (!_storeReleased || _pending) {
+    return;
+  }
+  _pending = std::make_shared<PendingStore>();
+  ThreadPool::Shared().Submit([pending = _pending, bytes = _encoded] {
+    auto decoded = ImageDecoder::Decode(*bytes);
+    std::lock_guard lock(pending->mutex);
+    if (decoded) {
+      pending->image = std::move(decoded.value());
+    }
+    pending->done = true;
+    pending->decoded.notify_all();
+  });
+}
+
 void Texture::RestoreStore() const {
   _storeReleased = false;
+  if (std::shared_ptr<PendingStore> pending = std::exchange(_pending, nullptr)) {
+    // Bounded: a pool busy elsewhere leaves the decode to this thread.
+    constexpr auto kWaitLimit = std::chrono::seconds(2);
+    std::unique_lock lock(pending->mutex);
+    if (pending->decoded.wait_for(lock, kWaitLimit, [&pending] { return pending->done; }) && pending->image &&
+        pending->image->width == _width && pending->image->height == _height) {
+      _pixels = std::move(pending->image->rgba);
+      return;
+    }
+  }
   auto decoded = ImageDecoder::Decode(*_encoded);
   if (decoded && decoded.value().width == _width && decoded.value().height == _height) {
     _pixels = std::move(decoded.value().rgba);

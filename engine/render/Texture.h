@@ -72,6 +72,10 @@ class Texture {
   bool ReleaseStore() const;
   // True while the store is let go (the device's copy is the only decoded one).
   bool storeReleased() const { return _storeReleased; }
+  // Main thread, for a picture whose store is let go: decodes it again on the shared thread
+  // pool, so that the frame that first reads it (its first draw) takes the pixels ready rather
+  // than decoding them itself. Nothing when the store is held or a decode is under way.
+  void DecodeAhead() const;
   // Increases on every change of size or pixels; starts at 1.
   uint64_t version() const { return _version; }
   virtual bool isRenderTexture() const { return false; }
@@ -164,6 +168,9 @@ class Texture {
   mutable bool _storeReleased = false;
   // The PNG or JPEG bytes the store was decoded from, while nothing has changed the pixels.
   std::shared_ptr<const std::vector<uint8_t>> _encoded;
+  // A decode of them on the thread pool (DecodeAhead), taken by the next RestoreStore.
+  struct PendingStore;
+  mutable std::shared_ptr<PendingStore> _pending;
   uint64_t _version = 0;  // the constructor's allocation makes it 1
   bool _knownOpaque = false;
   std::string _lastError;

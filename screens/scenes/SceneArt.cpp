@@ -118,6 +118,26 @@ std::filesystem::path ArtFile(std::string_view name) {
   return engine::Resources::Root() / SceneArt::kFolder / (std::string(name) + ".png");
 }
 
+// When a picture is decoded. Most are decoded on the thread pool while the logos play, and the
+// list is built from them. The player's wide art (25 MiB decoded) is read then and decoded on
+// the pool once the scene is built, so that it and the logos' video are not held at once; the
+// list is shown before it is drawn. Panels shown over a screen already drawn, on a grown-up's
+// or the day's timer's action, are decoded when first shown (10 to 15 ms of the main thread,
+// once) rather than held decoded from the start (16 MiB).
+enum class Decoded { WhileLogosPlay, AfterBuild, WhenShown };
+
+Decoded WhenDecoded(std::string_view name) {
+  constexpr std::array<std::string_view, 9> kAfterBuild{
+      "tv_frame",  "tv_frame_top", "tv_frame_bottom", "bar_top_1",   "bar_top_2",
+      "bar_top_3", "bar_bottom_1", "bar_bottom_2",    "bar_bottom_3"};
+  constexpr std::array<std::string_view, 5> kWhenShown{"popup_download", "popup_exit", "popup_gate", "popup_offer",
+                                                       "panel_break"};
+  if (std::ranges::find(kAfterBuild, name) != kAfterBuild.end()) {
+    return Decoded::AfterBuild;
+  }
+  return std::ranges::find(kWhenShown, name) != kWhenShown.end() ? Decoded::WhenShown : Decoded::WhileLogosPlay;
+}
+
 }  // namespace
 
 engine::Vector2 SceneArt::SizeOf(std::string_view name) {
@@ -143,6 +163,9 @@ std::shared_ptr<engine::Sprite> SceneArt::Load(std::string_view name) {
   }
   std::filesystem::path file = ArtFile(name);
   if (auto texture = UXFunction::LoadTexture(file.string())) {
+    if (WhenDecoded(name) == Decoded::AfterBuild) {
+      texture->DecodeAhead();  // read by the prefetch, not decoded yet
+    }
     return WholeSprite(std::move(texture), name);
   }
   engine::Log::Warning("SceneArt: " + file.string() + " is missing or unreadable; a placeholder is drawn");
@@ -155,20 +178,14 @@ std::shared_ptr<engine::Texture> SceneArt::Thumbnail(std::string_view clipName) 
   return file ? UXFunction::LoadTexture(file->string()) : nullptr;
 }
 
-// Panels shown over a screen already drawn, on a grown-up's or the day's timer's action: they
-// are decoded when first shown (10 to 15 ms of the main thread, once) rather than held decoded
-// from the start (16 MiB while the logos play and the episodes run).
-constexpr std::array<std::string_view, 5> kDecodedWhenShown{"popup_download", "popup_exit", "popup_gate",
-                                                            "popup_offer", "panel_break"};
-
 void SceneArt::Prefetch() {
   std::vector<std::filesystem::path> decoded, read;
   for (const char* folder : {kFolder, kThumbFolder}) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(engine::Resources::Root() / folder, error)) {
       if (entry.path().extension() == ".png" && entry.is_regular_file(error)) {
-        bool late = std::string_view(folder) == kFolder && std::ranges::find(kDecodedWhenShown, entry.path().stem().string()) !=
-                                             kDecodedWhenShown.end();
+        bool late = std::string_view(folder) == kFolder &&
+                    WhenDecoded(entry.path().stem().string()) != Decoded::WhileLogosPlay;
         (late ? read : decoded).push_back(entry.path());
       }
     }

@@ -446,6 +446,18 @@ TEST_F(TextureTest, ADecodedPictureLetsItsStoreGoAndDecodesTheSamePixelsAgainUnt
     EXPECT_FALSE(texture->ReleaseStore()) << "the bytes no longer decode to the pixels";
     EXPECT_EQ(texture->GetPixel(3, 2), (Color32{1, 2, 3, 4}));
   }
+  // Decoded again ahead of its first read on the thread pool; one dropped while its decode runs
+  // leaves nothing behind.
+  for (bool keep : {true, false}) {
+    auto ahead = Texture::Create(2, 2);
+    ASSERT_TRUE(ahead->LoadImage(png));
+    ASSERT_TRUE(ahead->ReleaseStore());
+    ahead->DecodeAhead();
+    if (keep) {
+      ExpectPatternPixels(*ahead, true);
+      EXPECT_FALSE(ahead->storeReleased());
+    }
+  }
   auto made = Texture::Create(4, 4);
   EXPECT_FALSE(made->ReleaseStore()) << "a picture made in memory has nothing to decode again from";
   EXPECT_EQ(made->pixels().size(), 4u * 4u * 4u);
