@@ -149,6 +149,9 @@ TextureCache::Device TextureCache::Scaled(const std::shared_ptr<const Texture>& 
     return Of(*copy);
   }
   bool idle = DeviceIdle(entry);
+  if (entry.parked) {
+    entry.sizesVary = true;  // parked once already: a new size or part after it
+  }
   // The device copy to scale from (made again when parked). A texture whose size changed loses
   // its copies here, so the copy is looked for after it.
   Device device = Get(texture);
@@ -182,7 +185,7 @@ TextureCache::Device TextureCache::Scaled(const std::shared_ptr<const Texture>& 
     return {};
   }
   Device scaled = Of(*copy);
-  if (idle) {
+  if (idle && !entry.sizesVary) {
     Park(entry);
   }
   return scaled;
@@ -190,7 +193,8 @@ TextureCache::Device TextureCache::Scaled(const std::shared_ptr<const Texture>& 
 
 // Nothing drew the full-size device texture whole, or scaled from it, within kParkAfterFrames.
 bool TextureCache::DeviceIdle(const Entry& entry) const {
-  return _software && !entry.stream && !entry.keepDevice &&
+  size_t bytes = static_cast<size_t>(entry.width) * entry.height * Texture::kBytesPerPixel;
+  return _software && !entry.stream && !entry.keepDevice && bytes >= kParkFromBytes &&
          (!entry.deviceUsed || _frame - entry.deviceUseFrame > kParkAfterFrames);
 }
 

@@ -85,13 +85,17 @@ class TextureCache {
   // the whole (and scales again every frame). nullptr elsewhere, or when the device refuses
   // (logged once). The copy comes with the coverage of its pixels when they are not all opaque.
   //
-  // Pictures are kept at the size they are drawn: once a copy is made, the full-size device
-  // texture is parked (destroyed) unless a frame drew it whole within kParkAfterFrames, so that
-  // a picture drawn smaller than its art holds only its copies (and, for a picture decoded
-  // from file bytes, those bytes). A texture drawn through more copies than are kept stays
-  // unparked, since it is scaled again and again.
+  // Large pictures are kept at the size they are drawn: once a copy is made, a full-size device
+  // texture of kParkFromBytes or more is parked (destroyed) unless a frame drew it whole or
+  // scaled from it within kParkAfterFrames, so that art drawn smaller than itself holds only
+  // its copies (and, for a picture decoded from file bytes, those bytes). Making it again may
+  // decode the picture on this thread (1920 x 1080: 40 ms), so a texture that needed it for a
+  // new size is parked again only after kParkAfterFrames without use, one scaled again and
+  // again (more copies than are kept) never, and small ones (buttons, cards, thumbnails, which
+  // animate) never.
   Device Scaled(const std::shared_ptr<const Texture>& texture, const SDL_Rect& source, int width, int height);
   static constexpr uint64_t kParkAfterFrames = 30;  // 1 s at 30 frames a second
+  static constexpr size_t kParkFromBytes = size_t{1} << 20;
   // Destroys the device copies of textures that are gone.
   void Sweep();
   // Once per frame, after MarkShown for every texture of the frame: destroys the device copies
@@ -143,6 +147,7 @@ class TextureCache {
     bool deviceUsed = false;  // the full-size device texture was drawn or scaled from
     uint64_t deviceUseFrame = 0;  // _frame of that last use
     bool keepDevice = false;      // copies were evicted: the texture is scaled again and again
+    bool sizesVary = false;       // made again after parking for a new copy: parked only when idle
   };
 
   bool Streams(const Texture& texture) const;

@@ -445,10 +445,10 @@ TEST_F(GraphicsTest, APreparedTextureIsOnTheDeviceBeforeItsFirstFrameAndKeptUnti
 
 // Art drawn at another size than its own (a window smaller than the art's 1920 x 1080) is kept
 // once, at the size it is drawn: a picture decoded from a PNG lets its store go once the device
-// holds it, and its full-size device copy once the copy scaled to its place is made. Drawn again,
+// holds it, and a large one its full-size device copy once the copy scaled to its place is made. Drawn again,
 // whole, at another size, or after a change, it shows exactly what a picture kept in memory shows.
 TEST_F(GraphicsTest, ADecodedPictureKeptAtItsDrawnSizeDrawsWhatAPictureKeptWholeDraws) {
-  constexpr int kArtWidth = 32, kArtHeight = 24;
+  constexpr int kArtWidth = 512, kArtHeight = 512;  // 1 MiB: large enough to be parked
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
       SDL_CreateRGBSurfaceWithFormat(0, kArtWidth, kArtHeight, 32, SDL_PIXELFORMAT_RGBA32), SDL_FreeSurface);
   ASSERT_NE(surface, nullptr);
@@ -456,7 +456,7 @@ TEST_F(GraphicsTest, ADecodedPictureKeptAtItsDrawnSizeDrawsWhatAPictureKeptWhole
     auto* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
     for (int x = 0; x < kArtWidth; ++x) {
       // Every texel differs; the left columns are see-through in steps, the rest opaque.
-      const uint8_t texel[4] = {uint8_t(x * 8), uint8_t(y * 10), uint8_t(x * y), uint8_t(x < 8 ? x * 32 : 255)};
+      const uint8_t texel[4] = {uint8_t(x * 8), uint8_t(y * 10), uint8_t(x * y), uint8_t(x < 64 ? x * 4 : 255)};
       std::copy(texel, texel + 4, row + x * 4);
     }
   }
@@ -490,8 +490,12 @@ TEST_F(GraphicsTest, ADecodedPictureKeptAtItsDrawnSizeDrawsWhatAPictureKeptWhole
   EXPECT_EQ(shown(decoded, smaller), first);
   EXPECT_EQ(decoded->pixels(), kept->pixels());
 
-  decoded->SetPixel(10, 6, kGreen);
-  kept->SetPixel(10, 6, kGreen);
+  for (int y = 100; y < 200; ++y) {  // a block that shows at the smaller size
+    for (int x = 100; x < 200; ++x) {
+      decoded->SetPixel(x, y, kGreen);
+      kept->SetPixel(x, y, kGreen);
+    }
+  }
   const std::vector<uint8_t> changed = shown(decoded, smaller);
   EXPECT_NE(changed, first);
   EXPECT_EQ(changed, shown(kept, smaller));
