@@ -22,12 +22,22 @@ namespace {
 // about 20 MiB of the peak of an episode played after the list (bench/app-playback). Two heaps
 // may cost a few per cent more CPU in playback (within the benchmark's noise); MALLOC_ARENA_MAX
 // in the environment still decides.
-// Under a sanitizer the heap is the sanitizer's, and the setting changes nothing.
+// Pictures (a decoded PNG, a device texture, a video frame: 1 to 8 MiB each) are mapped one by
+// one and given back to the system when freed. glibc would otherwise raise its mapping
+// threshold to the size of the first large block freed and place the later ones inside its
+// heaps, where a freed picture stays counted in the process's memory until everything above it
+// is freed too: 20 MiB of the peak of an episode played after the list. MALLOC_MMAP_THRESHOLD_
+// in the environment still decides.
+// Under a sanitizer the heap is the sanitizer's, and the settings change nothing.
 void BoundHeaps() {
 #if defined(__GLIBC__)
   constexpr int kHeaps = 2;
   if (!std::getenv("MALLOC_ARENA_MAX")) {
     ::mallopt(M_ARENA_MAX, kHeaps);
+  }
+  constexpr int kMapFromBytes = 256 * 1024;
+  if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) {
+    ::mallopt(M_MMAP_THRESHOLD, kMapFromBytes);
   }
 #endif
 }
