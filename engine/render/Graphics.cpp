@@ -157,7 +157,10 @@ struct Graphics::Impl {
     switch (event.type) {
       case SDL_QUIT: RequestQuit(); break;
       case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
-      case SDL_RENDER_TARGETS_RESET: dirty = true; break;
+      case SDL_RENDER_TARGETS_RESET:
+        backend->OnTargetsReset();
+        dirty = true;
+        break;
       case SDL_RENDER_DEVICE_RESET:
         backend->OnDeviceReset();
         dirty = true;
