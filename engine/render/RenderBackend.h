@@ -58,6 +58,13 @@ class RenderBackend {
   // render-target canvas); false for a GPU back buffer, whose contents after a present are
   // undefined.
   virtual bool redrawsDamage() const { return false; }
+  // True when Present copies the whole target to the screen (a GPU canvas): a frame that
+  // changes most of it costs less drawn in full straight to the screen (Straight).
+  virtual bool copiesFrame() const { return false; }
+  // The screen itself as the target of a frame about to be drawn in full, instead of the target
+  // PrepareFrame gave; that target then holds no frame, and the next PrepareFrame says so
+  // (remade). By default the same target.
+  virtual Target Straight() { return PrepareFrame(); }
   // True when the target keeps the last drawn frame readable after Present (memory surfaces);
   // false when it must be drawn again to be read (a GPU back buffer).
   virtual bool keepsPresentedFrame() const = 0;

@@ -204,7 +204,19 @@ RenderBackend::Target WindowBackend::PrepareFrame() {
   }
   SDL_Point size = CurrentDrawable();
   bool fresh = PrepareCanvas(size);
-  return {_renderer, _textures.get(), size.x, size.y, nullptr, remake || fresh};
+  _straight = false;
+  // The caller draws a remade target in full: the canvas holds its frame from then on.
+  bool stale = std::exchange(_canvasStale, false) && _canvas;
+  return {_renderer, _textures.get(), size.x, size.y, nullptr, remake || fresh || stale};
+}
+
+RenderBackend::Target WindowBackend::Straight() {
+  if (!_gpu || !_canvas) {
+    return PrepareFrame();
+  }
+  SDL_SetRenderTarget(_renderer, nullptr);
+  _straight = true;
+  return {_renderer, _textures.get(), _canvasSize.x, _canvasSize.y, nullptr, true};
 }
 
 bool WindowBackend::PrepareCanvas(SDL_Point size) {
@@ -240,6 +252,8 @@ bool WindowBackend::PrepareCanvas(SDL_Point size) {
 }
 
 void WindowBackend::DestroyCanvas() {
+  _straight = false;
+  _canvasStale = false;
   if (_canvas) {
     if (_renderer && SDL_GetRenderTarget(_renderer) == _canvas) {
       SDL_SetRenderTarget(_renderer, nullptr);
@@ -254,7 +268,10 @@ bool WindowBackend::Present() {
     return false;
   }
   if (_gpu) {
-    if (_canvas) {
+    if (_straight) {
+      _straight = false;
+      _canvasStale = true;
+    } else if (_canvas) {
       // One textured copy of the whole frame: the back buffer holds nothing of the last one.
       SDL_SetRenderTarget(_renderer, nullptr);
       SDL_RenderSetClipRect(_renderer, nullptr);

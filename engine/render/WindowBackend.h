@@ -8,8 +8,10 @@
 //    frame to the next (a swap chain's back buffers do not), so a frame redraws only what
 //    changed, scissored to it; presenting copies the whole canvas to the back buffer. The
 //    canvas is made again at a new drawable size and after SDL_RENDER_TARGETS_RESET (the frame
-//    after is a full redraw); where render targets cannot be made, every frame is drawn in full
-//    straight into the back buffer;
+//    after is a full redraw). A frame that changes most of the window (a playing picture that
+//    fills most of it) is drawn in full straight into the back buffer, which saves the copy, and
+//    leaves the canvas stale: the next frame drawn into it is drawn in full. Where render
+//    targets cannot be made, every frame is drawn in full straight into the back buffer;
 //  - software: SDL's software renderer drawing into the window surface, presented with
 //    SDL_UpdateWindowSurface. Framebuffer acceleration is turned off first, so the surface goes
 //    to the display through X shared memory instead of an emulated GL texture. A resize
@@ -43,7 +45,9 @@ class WindowBackend final : public RenderBackend {
   bool Present() override;
   bool PresentRegions(std::span<const SDL_Rect> regions) override;
   bool redrawsDamage() const override { return !_gpu || _canvas; }
-  bool keepsPresentedFrame() const override { return !_gpu || _canvas; }
+  bool copiesFrame() const override { return _gpu && _canvas; }
+  Target Straight() override;
+  bool keepsPresentedFrame() const override { return !_gpu || (_canvas && !_canvasStale); }
   size_t cachedTextures() const override { return _textures ? _textures->size() : 0; }
   void SetFullscreen(bool fullscreen) override;
   bool fullscreen() const override;
@@ -84,6 +88,8 @@ class WindowBackend final : public RenderBackend {
   SDL_Texture* _canvas = nullptr;   // gpu: what frames are drawn into, owned by _renderer
   SDL_Point _canvasSize{0, 0};      // its size, pixels
   SDL_Point _canvasRefused{0, 0};   // gpu: a size the device refused a canvas of (logged once)
+  bool _straight = false;           // gpu: this frame is drawn into the back buffer (Straight)
+  bool _canvasStale = false;        // gpu: the canvas does not hold the last frame
   std::unique_ptr<TextureCache> _textures;
 };
 

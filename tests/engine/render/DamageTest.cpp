@@ -280,7 +280,8 @@ TEST_P(DamageDrawingTest, EveryFrameDrawnByItsDamageEqualsAFullRedraw) {
 
 // On the GPU, a frame is drawn by its damage into a canvas that keeps the last one; a new canvas
 // (the window resized, render targets lost) holds nothing, so the frame after it is drawn in
-// full. A moved square leaves no trace where it was, whichever way a frame was drawn.
+// full, as is the frame after one drawn straight on the screen. A moved square leaves no trace
+// where it was, whichever way a frame was drawn.
 TEST_P(DamageDrawingTest, OnTheGpuANewCanvasIsDrawnInFullAndAMovedSquareLeavesNoTrace) {
   if (GetParam() != GraphicsBackend::Gpu) {
     GTEST_SKIP() << "the canvas is the GPU renderer's";
@@ -327,6 +328,24 @@ TEST_P(DamageDrawingTest, OnTheGpuANewCanvasIsDrawnInFullAndAMovedSquareLeavesNo
   ASSERT_TRUE(graphics->Submit(frame(100, 120, 80), Color::Black()));
   EXPECT_EQ(graphics->damageFrames(), 2u);
   expectSquareAt(100, 80);
+
+  // A frame that changes most of the window is drawn in full on the screen, not in the canvas,
+  // so the one after it is drawn in full in the canvas; then by damage again.
+  auto recoloured = [&frame](float x) {
+    std::vector<DrawCommand> commands = frame(x, 120, 80);
+    for (Vertex2D& corner : commands[0].corners) {
+      corner.color = {0.3f, 0.2f, 0.2f, 1};
+    }
+    return commands;
+  };
+  const Color32 kNewBackground{77, 51, 51, 255};
+  ASSERT_TRUE(graphics->Submit(recoloured(100), Color::Black()));
+  ASSERT_TRUE(graphics->Submit(recoloured(60), Color::Black()));
+  ASSERT_TRUE(graphics->Submit(recoloured(20), Color::Black()));
+  EXPECT_EQ(graphics->damageFrames(), 3u);
+  EXPECT_EQ(at(25), kSquare);
+  EXPECT_EQ(at(65), kNewBackground);
+  EXPECT_EQ(at(105), kNewBackground);
   EXPECT_EQ(graphics->damageMismatches(), 0u);
 }
 
