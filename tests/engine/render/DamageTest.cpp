@@ -221,7 +221,10 @@ TEST(DamageRectangles, ManyChangesAreMergedIntoAFewRectanglesThatDoNotOverlap) {
 // full redraw: scaled and unscaled textures, blending, turned quads, clips and per-corner
 // colours, a picture crossing the others, a still one whose content changes under another.
 TEST_P(DamageDrawingTest, EveryFrameDrawnByItsDamageEqualsAFullRedraw) {
-  Make(kWidth, kHeight);
+  // The GPU draws a frame that changes more than half of the output in full, straight to the
+  // screen: there the frames go to an output four times their size, where each changes less.
+  int scale = GetParam() == GraphicsBackend::Gpu ? 2 : 1;
+  Make(kWidth * scale, kHeight * scale);
   auto art = Checker(7, 5);  // drawn scaled: 7 texels over 30 pixels
   auto sharp = Checker(5, 5);
   sharp->filterMode = FilterMode::Point;
