@@ -76,6 +76,7 @@ struct Graphics::Impl {
       ++damageFrames;
     } else {
       drawer.Draw(target.renderer, *target.textures, last, lastClear, target.width, target.height);
+      backend->DrewInFull();
     }
     ++drawnFrames;
     return true;

@@ -62,9 +62,13 @@ class RenderBackend {
   // changes most of it costs less drawn in full straight to the screen (Straight).
   virtual bool copiesFrame() const { return false; }
   // The screen itself as the target of a frame about to be drawn in full, instead of the target
-  // PrepareFrame gave; that target then holds no frame, and the next PrepareFrame says so
-  // (remade). By default the same target.
+  // PrepareFrame gave; that target then holds no frame, and PrepareFrame says so (remade)
+  // until one is drawn in full into it. By default the same target.
   virtual Target Straight() { return PrepareFrame(); }
+  // The frame just drawn into the target of PrepareFrame (or Straight) was drawn in full: a
+  // target that was remade holds a frame from now on. A PrepareFrame whose target is not drawn
+  // into (textures uploaded ahead) leaves it remade.
+  virtual void DrewInFull() {}
   // True when the target keeps the last drawn frame readable after Present (memory surfaces);
   // false when it must be drawn again to be read (a GPU back buffer).
   virtual bool keepsPresentedFrame() const = 0;

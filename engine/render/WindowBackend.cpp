@@ -203,11 +203,11 @@ RenderBackend::Target WindowBackend::PrepareFrame() {
     return {_renderer, _textures.get(), _surface->w, _surface->h, _surface, remake};
   }
   SDL_Point size = CurrentDrawable();
-  bool fresh = PrepareCanvas(size);
+  if (PrepareCanvas(size)) {
+    _canvasStale = true;  // made now: it holds no frame until one is drawn in full into it
+  }
   _straight = false;
-  // The caller draws a remade target in full: the canvas holds its frame from then on.
-  bool stale = std::exchange(_canvasStale, false) && _canvas;
-  return {_renderer, _textures.get(), size.x, size.y, nullptr, remake || fresh || stale};
+  return {_renderer, _textures.get(), size.x, size.y, nullptr, remake || (_canvas && _canvasStale)};
 }
 
 RenderBackend::Target WindowBackend::Straight() {
@@ -374,5 +374,11 @@ void WindowBackend::OnDeviceReset() {
 }
 
 void WindowBackend::OnTargetsReset() { DestroyCanvas(); }
+
+void WindowBackend::DrewInFull() {
+  if (!_straight) {
+    _canvasStale = false;
+  }
+}
 
 }  // namespace engine

@@ -47,6 +47,7 @@ class WindowBackend final : public RenderBackend {
   bool redrawsDamage() const override { return !_gpu || _canvas; }
   bool copiesFrame() const override { return _gpu && _canvas; }
   Target Straight() override;
+  void DrewInFull() override;
   bool keepsPresentedFrame() const override { return !_gpu || (_canvas && !_canvasStale); }
   size_t cachedTextures() const override { return _textures ? _textures->size() : 0; }
   void SetFullscreen(bool fullscreen) override;
@@ -89,7 +90,7 @@ class WindowBackend final : public RenderBackend {
   SDL_Point _canvasSize{0, 0};      // its size, pixels
   SDL_Point _canvasRefused{0, 0};   // gpu: a size the device refused a canvas of (logged once)
   bool _straight = false;           // gpu: this frame is drawn into the back buffer (Straight)
-  bool _canvasStale = false;        // gpu: the canvas does not hold the last frame
+  bool _canvasStale = false;        // gpu: the canvas holds no frame (made, or a frame went Straight)
   std::unique_ptr<TextureCache> _textures;
 };
 

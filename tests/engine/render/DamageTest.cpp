@@ -343,6 +343,9 @@ TEST_P(DamageDrawingTest, OnTheGpuANewCanvasIsDrawnInFullAndAMovedSquareLeavesNo
   };
   const Color32 kNewBackground{77, 51, 51, 255};
   ASSERT_TRUE(graphics->Submit(recoloured(100), Color::Black()));
+  auto ahead = Checker(4, 4);  // a texture uploaded between frames leaves the canvas as it was
+  graphics->Prepare({Quad({0, 0, 4, 4}, Color::White(), ahead)});
+  graphics->PrepareNext();
   ASSERT_TRUE(graphics->Submit(recoloured(60), Color::Black()));
   ASSERT_TRUE(graphics->Submit(recoloured(20), Color::Black()));
   EXPECT_EQ(graphics->damageFrames(), 3u);
