@@ -1,6 +1,6 @@
 #pragma once
 // Damage: where two frames' draw lists can differ on screen, so that a target that keeps its
-// pixels from one frame to the next (SDL's software renderer) redraws and presents only there.
+// pixels from one frame to the next (SDL's software renderer, a GPU canvas) redraws only there.
 //
 // Each frame's list is compared with the last one: the commands both lists share at their start
 // and at their end are left alone, and of the ones between (a changed picture, a moved, turned,

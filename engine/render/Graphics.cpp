@@ -35,6 +35,15 @@ std::vector<Graphics*>& Alive() {
 
 bool IsAlive(const Graphics* graphics) { return std::ranges::find(Alive(), graphics) != Alive().end(); }
 
+// True when `regions` (which do not overlap) cover more than half of the target's pixels.
+bool ChangesMostOf(const std::vector<SDL_Rect>& regions, const RenderBackend::Target& target) {
+  long long changed = 0;
+  for (const SDL_Rect& region : regions) {
+    changed += static_cast<long long>(region.w) * region.h;
+  }
+  return changed * 2 > static_cast<long long>(target.width) * target.height;
+}
+
 }  // namespace
 
 struct Graphics::Impl {
@@ -67,6 +76,7 @@ struct Graphics::Impl {
       ++damageFrames;
     } else {
       drawer.Draw(target.renderer, *target.textures, last, lastClear, target.width, target.height);
+      backend->DrewInFull();
     }
     ++drawnFrames;
     return true;
@@ -157,7 +167,10 @@ struct Graphics::Impl {
     switch (event.type) {
       case SDL_QUIT: RequestQuit(); break;
       case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
-      case SDL_RENDER_TARGETS_RESET: dirty = true; break;
+      case SDL_RENDER_TARGETS_RESET:
+        backend->OnTargetsReset();
+        dirty = true;
+        break;
       case SDL_RENDER_DEVICE_RESET:
         backend->OnDeviceReset();
         dirty = true;
@@ -319,9 +332,17 @@ bool Graphics::SubmitSwapping(std::vector<DrawCommand>& commands, Color clear) {
   // The target holds `last` as drawn: only what differs from it needs drawing.
   std::vector<SDL_Rect>* regions = nullptr;
   if (target.renderer && impl.backend->redrawsDamage() && impl.submitted && !impl.dirty && !impl.pending &&
-      !target.remade && clear == impl.lastClear) {
+      clear == impl.lastClear) {
     Damage::Between(impl.last, commands, target.width, target.height, impl.regions);
     regions = &impl.regions;
+  }
+  if (regions && impl.backend->copiesFrame() && ChangesMostOf(*regions, target)) {
+    // Redrawing it in the target and copying all of it to the screen would cost more than
+    // drawing it all on the screen.
+    target = impl.backend->Straight();
+    regions = nullptr;
+  } else if (target.remade) {
+    regions = nullptr;  // a remade target holds no frame to draw over
   }
   impl.last.swap(commands);
   commands.clear();

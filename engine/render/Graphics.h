@@ -12,8 +12,9 @@
 // A frame is a list of draw commands in screen pixels (origin bottom left, y up, the drawable's
 // pixel size, so HiDPI is handled). Submit() draws and presents it only when it differs from the
 // last one, so a still screen costs almost nothing. Where the target keeps its pixels (the
-// software renderer), a frame redraws and presents only the rectangles where it differs from
-// the last one (Damage.h): a playing video under a still frame redraws the picture alone. Headless, where nothing shows a frame,
+// software renderer's window surface, the GPU renderer's canvas), a frame redraws only the
+// rectangles where it differs from the last one (Damage.h), and the software renderer presents
+// only those: a playing video under a still frame redraws the picture alone. Headless, where nothing shows a frame,
 // Submit() only keeps the list, and reading the frame (ReadPixels, SaveScreenshot) draws it
 // first: an automation run pays for drawing only the frames it looks at. Textures are uploaded
 // to the device once per version. Screenshots compose the last submitted list and write a PNG.

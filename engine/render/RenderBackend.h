@@ -29,7 +29,7 @@ class RenderBackend {
     // Software renderers: the surface the renderer draws into, which the drawer may also write
     // after flushing the renderer; nullptr on a GPU renderer.
     SDL_Surface* surface = nullptr;
-    bool remade = false;  // the renderer was made anew: its output holds no frame yet
+    bool remade = false;  // the renderer (or its canvas) was made anew: its output holds no frame yet
   };
 
   virtual ~RenderBackend() = default;
@@ -54,9 +54,21 @@ class RenderBackend {
     return Present();
   }
   // True when the target keeps its pixels from one frame to the next and a frame may redraw
-  // and present only what changed (SDL's software renderer in a window); false for a GPU back
-  // buffer, whose contents after a present are undefined.
+  // and present only what changed (SDL's software renderer in a window, a GPU renderer's
+  // render-target canvas); false for a GPU back buffer, whose contents after a present are
+  // undefined.
   virtual bool redrawsDamage() const { return false; }
+  // True when Present copies the whole target to the screen (a GPU canvas): a frame that
+  // changes most of it costs less drawn in full straight to the screen (Straight).
+  virtual bool copiesFrame() const { return false; }
+  // The screen itself as the target of a frame about to be drawn in full, instead of the target
+  // PrepareFrame gave; that target then holds no frame, and PrepareFrame says so (remade)
+  // until one is drawn in full into it. By default the same target.
+  virtual Target Straight() { return PrepareFrame(); }
+  // The frame just drawn into the target of PrepareFrame (or Straight) was drawn in full: a
+  // target that was remade holds a frame from now on. A PrepareFrame whose target is not drawn
+  // into (textures uploaded ahead) leaves it remade.
+  virtual void DrewInFull() {}
   // True when the target keeps the last drawn frame readable after Present (memory surfaces);
   // false when it must be drawn again to be read (a GPU back buffer).
   virtual bool keepsPresentedFrame() const = 0;
@@ -73,6 +85,8 @@ class RenderBackend {
   virtual void OnWindowEvent(const SDL_WindowEvent& event) { (void)event; }
   // The device lost its textures (SDL_RENDER_DEVICE_RESET): make the renderer again.
   virtual void OnDeviceReset() {}
+  // Render-target textures lost their pixels (SDL_RENDER_TARGETS_RESET).
+  virtual void OnTargetsReset() {}
 };
 
 }  // namespace engine

@@ -149,6 +149,7 @@ Result<void> WindowBackend::MakeGpuRenderer() {
     return Failure{"the accelerated renderer " + driver + " runs on " + gl + ", a CPU emulation"};
   }
   _gpuName = driver + (gl.empty() ? "" : " on " + gl);
+  _canvasRefused = {0, 0};  // a new device may take what the last one refused
   return {};
 }
 
@@ -167,6 +168,7 @@ Result<void> WindowBackend::MakeSoftwareRenderer() {
 }
 
 void WindowBackend::DestroyRenderer() {
+  DestroyCanvas();
   _textures.reset();
   if (_renderer) {
     SDL_DestroyRenderer(_renderer);
@@ -197,8 +199,68 @@ RenderBackend::Target WindowBackend::PrepareFrame() {
     }
     _remakeLogged = false;
   }
-  SDL_Point size = _gpu ? CurrentDrawable() : SDL_Point{_surface->w, _surface->h};
-  return {_renderer, _textures.get(), size.x, size.y, _gpu ? nullptr : _surface, remake};
+  if (!_gpu) {
+    return {_renderer, _textures.get(), _surface->w, _surface->h, _surface, remake};
+  }
+  SDL_Point size = CurrentDrawable();
+  if (PrepareCanvas(size)) {
+    _canvasStale = true;  // made now: it holds no frame until one is drawn in full into it
+  }
+  _straight = false;
+  return {_renderer, _textures.get(), size.x, size.y, nullptr, remake || (_canvas && _canvasStale)};
+}
+
+RenderBackend::Target WindowBackend::Straight() {
+  if (!_gpu || !_canvas) {
+    return PrepareFrame();
+  }
+  SDL_SetRenderTarget(_renderer, nullptr);
+  _straight = true;
+  return {_renderer, _textures.get(), _canvasSize.x, _canvasSize.y, nullptr, true};
+}
+
+bool WindowBackend::PrepareCanvas(SDL_Point size) {
+  if (_canvas && (_canvasSize.x != size.x || _canvasSize.y != size.y)) {
+    DestroyCanvas();
+  }
+  bool made = false;
+  bool refused = size.x == _canvasRefused.x && size.y == _canvasRefused.y;
+  if (!_canvas && !refused && size.x > 0 && size.y > 0) {
+    // A renderer without render targets refuses this too.
+    _canvas = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, size.x, size.y);
+    made = _canvas != nullptr;
+    if (_canvas) {
+      // Copied to the back buffer pixel for pixel, over what is there.
+      SDL_SetTextureBlendMode(_canvas, SDL_BLENDMODE_NONE);
+      SDL_SetTextureScaleMode(_canvas, SDL_ScaleModeNearest);
+      _canvasSize = size;
+    }
+  }
+  if (_canvas && SDL_SetRenderTarget(_renderer, _canvas) != 0) {
+    DestroyCanvas();
+    made = false;
+  }
+  if (!_canvas) {
+    if (!refused && size.x > 0 && size.y > 0) {
+      _canvasRefused = size;
+      Log::Warning("Graphics: no canvas of " + std::to_string(size.x) + " x " + std::to_string(size.y) +
+                   " pixels for the GPU renderer (" + SDL_GetError() + "); every frame is drawn in full");
+    }
+    SDL_SetRenderTarget(_renderer, nullptr);
+  }
+  return made;
+}
+
+void WindowBackend::DestroyCanvas() {
+  _straight = false;
+  _canvasStale = false;
+  if (_canvas) {
+    if (_renderer && SDL_GetRenderTarget(_renderer) == _canvas) {
+      SDL_SetRenderTarget(_renderer, nullptr);
+    }
+    SDL_DestroyTexture(_canvas);
+    _canvas = nullptr;
+  }
 }
 
 bool WindowBackend::Present() {
@@ -206,6 +268,15 @@ bool WindowBackend::Present() {
     return false;
   }
   if (_gpu) {
+    if (_straight) {
+      _straight = false;
+      _canvasStale = true;
+    } else if (_canvas) {
+      // One textured copy of the whole frame: the back buffer holds nothing of the last one.
+      SDL_SetRenderTarget(_renderer, nullptr);
+      SDL_RenderSetClipRect(_renderer, nullptr);
+      SDL_RenderCopy(_renderer, _canvas, nullptr, nullptr);
+    }
     SDL_RenderPresent(_renderer);
     return true;
   }
@@ -218,6 +289,9 @@ bool WindowBackend::Present() {
 }
 
 bool WindowBackend::PresentRegions(std::span<const SDL_Rect> regions) {
+  if (_gpu && _canvas && regions.empty()) {
+    return true;  // the window shows this frame already
+  }
   if (_gpu || !_renderer) {
     return Present();
   }
@@ -234,7 +308,11 @@ bool WindowBackend::PresentRegions(std::span<const SDL_Rect> regions) {
 
 SDL_Point WindowBackend::CurrentDrawable() const {
   SDL_Point size{0, 0};
-  if (_gpu && _renderer) {
+  if (_gpu && _renderer && (SDL_GetWindowFlags(_window) & SDL_WINDOW_OPENGL)) {
+    // The back buffer's size (what SDL's GL renderers give as their output's when drawing into
+    // it); SDL_GetRendererOutputSize gives the canvas' while it is the target.
+    SDL_GL_GetDrawableSize(_window, &size.x, &size.y);
+  } else if (_gpu && _renderer && !SDL_GetRenderTarget(_renderer)) {
     SDL_GetRendererOutputSize(_renderer, &size.x, &size.y);
   } else {
     SDL_GetWindowSizeInPixels(_window, &size.x, &size.y);
@@ -292,6 +370,14 @@ void WindowBackend::OnWindowEvent(const SDL_WindowEvent& event) {
 void WindowBackend::OnDeviceReset() {
   if (_gpu) {
     DestroyRenderer();
+  }
+}
+
+void WindowBackend::OnTargetsReset() { DestroyCanvas(); }
+
+void WindowBackend::DrewInFull() {
+  if (!_straight) {
+    _canvasStale = false;
   }
 }
 

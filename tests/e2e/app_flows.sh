@@ -21,6 +21,11 @@
 # Every frame is drawn by its damage and again in full (TOVIK_DAMAGE_CHECK=1), and a flow in
 # which the two ever differ fails: damage tracking must never leave a stale pixel.
 #
+# With FLOWS_RENDERER=DRIVER (an accelerated SDL render driver: opengl, opengles2) the flows run
+# in windows on one Xvfb screen with that renderer instead of headless, and a flow whose app did
+# not draw with it fails; without Xvfb, or where the renderer cannot be made, the run is skipped
+# (exit 77) with a line that says why.
+#
 # Usage: app_flows.sh PATH_TO_TOVIKMOOR BUILD_DIR [FLOW_NAME...]   (default: every flow)
 # With KEEP_FLOWS=1 the runs' folders (logs, screenshots, checks) are kept and named.
 set -u
@@ -55,6 +60,49 @@ SH
 chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TOVIK_DAMAGE_CHECK=1
 
+renderer=${FLOWS_RENDERER:-}
+window_args=(--headless)
+display=()  # the command that gives a run its display
+# in_xvfb DIR SIZE COMMAND...: COMMAND on an Xvfb screen of its own (a window of another run on
+# the same screen would move the pointer under this one's clicks) of the run's window size, so
+# that the full-screen layout keeps the size, as headless. Xvfb's pid is kept in DIR/xvfb.pid,
+# for the exit to end it.
+in_xvfb() {
+  local dir=$1 size=$2 code
+  shift 2
+  # From a subshell, so that waiting for the flows' runs does not wait for it.
+  (Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+    echo $! >"$dir/xvfb.pid")
+  for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  DISPLAY=":$(cat "$dir/display")" "$@"
+  code=$?
+  kill "$(cat "$dir/xvfb.pid")" 2>/dev/null
+  return $code
+}
+if [ -n "$renderer" ]; then
+  if ! command -v Xvfb >/dev/null; then
+    echo "skipped: the flows on SDL's $renderer renderer need Xvfb (package xvfb)"
+    exit 77
+  fi
+  trap 'cat "$work"/xvfb.pid "$work"/*/xvfb.pid "$work"/*/reference/xvfb.pid 2>/dev/null | xargs -r kill 2>/dev/null; [ -n "${KEEP_FLOWS:-}" ] || rm -rf "$work"' EXIT
+  export SDL_RENDER_DRIVER="$renderer"
+  unset SDL_VIDEODRIVER
+  # Leaks are the headless runs' to find: here Mesa's GL driver, unloaded before the leak check
+  # at exit, leaves a few hundred bytes whose stacks LeakSanitizer cannot name.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  window_args=()
+  display=(in_xvfb)
+  printf 'frames 2\nquit\n' >"$work/probe.txt"
+  (cd "$work" && in_xvfb "$work" 320x240 timeout 60 "$app" --lockstep --size 320x240 --config "$work/config.json" \
+    --data-dir "$work/probe" --resources "$work/resources" --log "$work/probe.log" --script "$work/probe.txt" \
+    >/dev/null 2>&1)
+  if ! grep -q "Graphics: GPU ($renderer" "$work/probe.log"; then
+    echo "skipped: SDL's $renderer renderer cannot be made here:"
+    grep "Graphics:" "$work/probe.log" | sed 's/^/    /'
+    exit 77
+  fi
+fi
+
 setting() {  # setting FLOW NAME: the value of the flow's "#! NAME VALUE" line
   sed -n "s/^#! $2 *//p" "$1" | head -n 1
 }
@@ -73,7 +121,7 @@ run_app() {
   local fails=""
   if grep -qx '#! opener fails' "$flow"; then fails=1; fi
   (cd "$dir" && OPENER_FAILS="$fails" OPENED_URLS="$dir/opened.txt" XDG_DATA_HOME="$dir/xdg-data" XDG_CONFIG_HOME="$dir/xdg-config" XDG_DATA_DIRS="$dir/none" \
-    timeout 120 "$app" --headless --lockstep --size "$size" --config "$work/config.json" --data-dir "$dir/data" \
+    ${display[@]+"${display[@]}" "$dir" "$size"} timeout 120 "$app" "${window_args[@]}" --lockstep --size "$size" --config "$work/config.json" --data-dir "$dir/data" \
     --resources "$work/resources" --log "$dir/app.log" --script "$flow" "${args[@]}" >"$dir/output.txt" 2>&1)
 }
 
@@ -94,6 +142,10 @@ run_flow() {  # run_flow FLOW: runs it and its checks into WORK/NAME/; writes WO
   if grep -h "differs from a full redraw" "$dir/app.log" "$dir"/reference/app.log 2>/dev/null | head -n 3 >"$dir/damage.txt" &&
     [ -s "$dir/damage.txt" ]; then
     sed 's/^/FAIL damage: /' "$dir/damage.txt" >>"$dir/checks.txt"
+    status=1
+  fi
+  if [ -n "$renderer" ] && ! grep -q "Graphics: GPU ($renderer" "$dir/app.log"; then
+    echo "FAIL renderer: the app did not draw with SDL's $renderer renderer" >>"$dir/checks.txt"
     status=1
   fi
   echo $status >"$work/$name.status"

@@ -1,12 +1,26 @@
 // Damage-driven drawing: which rectangles a change between two frames damages, and that a frame
-// drawn by its damage alone is pixel for pixel the frame a full redraw gives (real SDL software
-// rendering, headless, every damage-drawn frame compared with a full redraw by Graphics itself).
+// drawn by its damage alone is pixel for pixel the frame a full redraw gives (real SDL rendering,
+// every damage-drawn frame compared with a full redraw by Graphics itself): headless with SDL's
+// software renderer, and with SDL's opengl renderer drawing into its canvas (the offscreen video
+// driver over EGL, Mesa's llvmpipe without a GPU; skipped where it cannot be made).
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define TOVIK_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define TOVIK_LEAK_CHECKS 1
+#endif
+#endif
 
 #include "engine/render/Damage.h"
 #include "engine/render/Graphics.h"
@@ -49,6 +63,68 @@ bool Touches(const std::vector<SDL_Rect>& rects, SDL_Rect area) {
 // The SDL top-left pixels of an engine rectangle (origin bottom left) in the test's output.
 SDL_Rect Pixels(Rect rect) {
   return {int(rect.xMin()), kHeight - int(rect.yMax()), int(rect.width), int(rect.height)};
+}
+
+// Sets an environment variable for its lifetime.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : _name(name) {
+    if (const char* old = std::getenv(name)) {
+      _old = old;
+    }
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() { _old ? setenv(_name, _old->c_str(), 1) : unsetenv(_name); }
+
+ private:
+  const char* _name;
+  std::optional<std::string> _old;
+};
+
+// No allocation made while one lives is reported as a leak. Mesa's GL driver is unloaded when
+// SDL ends, before the leak check at exit, and leaves allocations whose stacks LeakSanitizer
+// cannot name; what the engine allocates in a GPU case is what it allocates in the headless
+// one, which is checked.
+class LeakChecksOff {
+ public:
+#ifdef TOVIK_LEAK_CHECKS
+  LeakChecksOff() { __lsan_disable(); }
+  ~LeakChecksOff() { __lsan_enable(); }
+#endif
+};
+
+// Graphics of `width` x `height` pixels on `backend` (Headless, or Gpu: SDL's opengl renderer in
+// an offscreen window), every damage-drawn frame checked against a full redraw.
+class DamageDrawingTest : public ::testing::TestWithParam<GraphicsBackend> {
+ protected:
+  void Make(int width, int height) {
+    bool gpu = GetParam() == GraphicsBackend::Gpu;
+    if (gpu) {
+      _leakChecksOff.emplace();
+      _driver.emplace("SDL_VIDEODRIVER", "offscreen");
+      _renderer.emplace("SDL_RENDER_DRIVER", "opengl");
+    }
+    graphics = Graphics::Create({.width = width, .height = height, .backend = GetParam(), .checkDamage = true});
+    if (gpu && graphics->backend() != GraphicsBackend::Gpu) {
+      GTEST_SKIP() << "SDL's opengl renderer cannot be made in an offscreen window here";
+    }
+  }
+  void TearDown() override {
+    graphics.reset();
+    _renderer.reset();
+    _driver.reset();
+    _leakChecksOff.reset();
+  }
+
+  std::unique_ptr<Graphics> graphics;
+
+ private:
+  std::optional<LeakChecksOff> _leakChecksOff;
+  std::optional<ScopedEnv> _driver, _renderer;
+};
+
+std::string BackendName(const ::testing::TestParamInfo<GraphicsBackend>& info) {
+  return info.param == GraphicsBackend::Gpu ? "Gpu" : "Headless";
 }
 
 std::shared_ptr<Texture> Checker(int width, int height) {
@@ -144,9 +220,11 @@ TEST(DamageRectangles, ManyChangesAreMergedIntoAFewRectanglesThatDoNotOverlap) {
 // A sequence of frames with every kind of change, each drawn by its damage and compared with a
 // full redraw: scaled and unscaled textures, blending, turned quads, clips and per-corner
 // colours, a picture crossing the others, a still one whose content changes under another.
-TEST(DamageDrawing, EveryFrameDrawnByItsDamageEqualsAFullRedraw) {
-  auto graphics = Graphics::Create(
-      {.width = kWidth, .height = kHeight, .backend = GraphicsBackend::Headless, .checkDamage = true});
+TEST_P(DamageDrawingTest, EveryFrameDrawnByItsDamageEqualsAFullRedraw) {
+  // The GPU draws a frame that changes more than half of the output in full, straight to the
+  // screen: there the frames go to an output four times their size, where each changes less.
+  int scale = GetParam() == GraphicsBackend::Gpu ? 2 : 1;
+  Make(kWidth * scale, kHeight * scale);
   auto art = Checker(7, 5);  // drawn scaled: 7 texels over 30 pixels
   auto sharp = Checker(5, 5);
   sharp->filterMode = FilterMode::Point;
@@ -202,5 +280,82 @@ TEST(DamageDrawing, EveryFrameDrawnByItsDamageEqualsAFullRedraw) {
   EXPECT_GT(graphics->damageFrames(), 20u);
   EXPECT_EQ(graphics->damageMismatches(), 0u);
 }
+
+// On the GPU, a frame is drawn by its damage into a canvas that keeps the last one; a new canvas
+// (the window resized, render targets lost) holds nothing, so the frame after it is drawn in
+// full, as is the frame after one drawn straight on the screen. A moved square leaves no trace
+// where it was, whichever way a frame was drawn.
+TEST_P(DamageDrawingTest, OnTheGpuANewCanvasIsDrawnInFullAndAMovedSquareLeavesNoTrace) {
+  if (GetParam() != GraphicsBackend::Gpu) {
+    GTEST_SKIP() << "the canvas is the GPU renderer's";
+  }
+  Make(kWidth, kHeight);
+  const Color32 kBackground{51, 51, 77, 255}, kSquare{255, 0, 0, 255};
+  auto frame = [](float x, float width, float height) {
+    return std::vector<DrawCommand>{Quad({0, 0, width, height}, {0.2f, 0.2f, 0.3f, 1}),
+                                    Quad({x, 20, 10, 10}, {1, 0, 0, 1})};
+  };
+  // The pixel at (x, 25) from the bottom left of the frame read now.
+  auto at = [this](int x) {
+    std::shared_ptr<Texture> pixels = graphics->ReadPixels();
+    return pixels ? pixels->GetPixel(x, pixels->height() - 1 - 25) : Color32{};
+  };
+  auto expectSquareAt = [&](int x, int was) {
+    EXPECT_EQ(at(x + 5), kSquare) << "the square at " << x;
+    EXPECT_EQ(at(was + 5), kBackground) << "where the square was, at " << was;
+  };
+
+  ASSERT_TRUE(graphics->Submit(frame(10, kWidth, kHeight), Color::Black()));
+  ASSERT_TRUE(graphics->Submit(frame(50, kWidth, kHeight), Color::Black()));
+  EXPECT_EQ(graphics->damageFrames(), 1u);
+  expectSquareAt(50, 10);
+
+  SDL_Event lost{};
+  lost.type = SDL_RENDER_TARGETS_RESET;
+  ASSERT_EQ(SDL_PushEvent(&lost), 1);
+  graphics->PumpEvents();
+  ASSERT_TRUE(graphics->Submit(frame(30, kWidth, kHeight), Color::Black()));
+  EXPECT_EQ(graphics->damageFrames(), 1u);
+  expectSquareAt(30, 50);
+
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  SDL_SetWindowSize(window, 120, 80);
+  graphics->PumpEvents();
+  ASSERT_EQ(graphics->width(), 120);
+  ASSERT_TRUE(graphics->Submit(frame(80, 120, 80), Color::Black()));
+  EXPECT_EQ(graphics->damageFrames(), 1u);
+  EXPECT_EQ(graphics->ReadPixels()->width(), 120);
+  expectSquareAt(80, 30);
+
+  ASSERT_TRUE(graphics->Submit(frame(100, 120, 80), Color::Black()));
+  EXPECT_EQ(graphics->damageFrames(), 2u);
+  expectSquareAt(100, 80);
+
+  // A frame that changes most of the window is drawn in full on the screen, not in the canvas,
+  // so the one after it is drawn in full in the canvas; then by damage again.
+  auto recoloured = [&frame](float x) {
+    std::vector<DrawCommand> commands = frame(x, 120, 80);
+    for (Vertex2D& corner : commands[0].corners) {
+      corner.color = {0.3f, 0.2f, 0.2f, 1};
+    }
+    return commands;
+  };
+  const Color32 kNewBackground{77, 51, 51, 255};
+  ASSERT_TRUE(graphics->Submit(recoloured(100), Color::Black()));
+  auto ahead = Checker(4, 4);  // a texture uploaded between frames leaves the canvas as it was
+  graphics->Prepare({Quad({0, 0, 4, 4}, Color::White(), ahead)});
+  graphics->PrepareNext();
+  ASSERT_TRUE(graphics->Submit(recoloured(60), Color::Black()));
+  ASSERT_TRUE(graphics->Submit(recoloured(20), Color::Black()));
+  EXPECT_EQ(graphics->damageFrames(), 3u);
+  EXPECT_EQ(at(25), kSquare);
+  EXPECT_EQ(at(65), kNewBackground);
+  EXPECT_EQ(at(105), kNewBackground);
+  EXPECT_EQ(graphics->damageMismatches(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DamageDrawingTest, ::testing::Values(GraphicsBackend::Headless, GraphicsBackend::Gpu),
+                         BackendName);
 
 }  // namespace
