@@ -171,6 +171,9 @@ struct VideoPlayer::Playback {
   double lastEngineTime = 0;  // Time::time() at the last clock advance
   int64_t frame = -1;         // index of the frame on the texture
   double frameTime = 0;       // seconds of the frame on the texture
+  // The frame on the player's own texture, kept so that a new draw size is met by writing it
+  // again at once (VideoTexture::RequestDrawSize); null when the picture went elsewhere.
+  FramePtr shown;
   std::vector<PendingEvent> pending;
 };
 
@@ -746,10 +749,11 @@ void VideoPlayer::Present(DecodedFrame& decoded) {
   playback.frame = decoded.index;
   playback.frameTime = decoded.time;
   ++_presentedFrames;
+  playback.shown.reset();
   if (Texture* target = OutputTexture()) {
-    if (auto converted = _converter->Convert(*decoded.frame, *target); !converted && !playback.convertWarned) {
-      playback.convertWarned = true;
-      Log::Warning("VideoPlayer: the picture of " + playback.display + " cannot be shown: " + converted.error());
+    Write(*decoded.frame, *target);
+    if (target == _texture.get()) {
+      playback.shown = std::move(decoded.frame);
     }
   }
   if (renderMode == VideoRenderMode::MaterialOverride) {
@@ -757,6 +761,21 @@ void VideoPlayer::Present(DecodedFrame& decoded) {
   }
   if (sendFrameReadyEvents) {
     playback.pending.emplace_back(PendingEvent::Kind::FrameReady, decoded.index);
+  }
+}
+
+void VideoPlayer::Write(const AVFrame& frame, Texture& target) {
+  if (auto converted = _converter->Convert(frame, target); !converted && !_playback->convertWarned) {
+    _playback->convertWarned = true;
+    Log::Warning("VideoPlayer: the picture of " + _playback->display + " cannot be shown: " + converted.error());
+  }
+}
+
+// The drawing code asked for another size: the frame on the texture is written again at it, so
+// the frame that asks draws it unscaled.
+void VideoPlayer::Rewrite(VideoTexture& texture) {
+  if (&texture == _texture.get() && _playback && _playback->shown && texture.ApplyWantedSize()) {
+    Write(*_playback->shown, texture);
   }
 }
 
@@ -770,6 +789,11 @@ Texture* VideoPlayer::OutputTexture() {
     if (!_texture) {
       return nullptr;
     }
+    _texture->SetRewrite([link = std::weak_ptr<Link>(_link)](VideoTexture& texture) {
+      if (std::shared_ptr<Link> held = link.lock()) {
+        held->player->Rewrite(texture);
+      }
+    });
   }
   _texture->SetVideoSize(width(), height());
   _texture->ApplyWantedSize();

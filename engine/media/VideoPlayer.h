@@ -6,7 +6,8 @@
 //   2. Control     Prepare, Play, Pause, Stop, looping.
 //   3. Position    frame (writing it seeks to that exact frame), time, and what probing told.
 //   4. Output      texture(): the picture, converted once per shown frame to the size it is
-//                  drawn at (VideoTexture::RequestDrawSize); render modes write it elsewhere.
+//                  drawn at (VideoTexture::RequestDrawSize; a new size is met at once from the
+//                  kept frame); render modes write it elsewhere.
 //   5. Events      Signals delivered on the main thread (see below).
 //   6. Counters    presented and dropped frames.
 //
@@ -59,6 +60,8 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Signal.h"
 #include "engine/media/MediaInfo.h"
+
+struct AVFrame;
 
 namespace engine {
 
@@ -234,6 +237,8 @@ class VideoPlayer : public Behaviour {
   void CheckEnd(bool wait);
   void RequestNextFrame();
   void Present(DecodedFrame& decoded);
+  void Write(const AVFrame& frame, Texture& target);
+  void Rewrite(VideoTexture& texture);
   Texture* OutputTexture();
   void ApplyMaterial();
   void Send(const PendingEvent& event);

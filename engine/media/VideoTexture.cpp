@@ -25,6 +25,9 @@ void VideoTexture::RequestDrawSize(int width, int height) {
   bool valid = SizeInRange(width, height);
   _requestedWidth = valid ? width : 0;
   _requestedHeight = valid ? height : 0;
+  if (_rewrite && (Texture::width() != wantedWidth() || Texture::height() != wantedHeight())) {
+    _rewrite(*this);
+  }
 }
 
 void VideoTexture::SetVideoSize(int width, int height) {

@@ -2,7 +2,12 @@
 // VideoTexture: the texture a VideoPlayer writes its pictures into. The player converts each
 // frame once, straight to the size the texture holds; the code that draws the texture tells it
 // that size with RequestDrawSize, so the picture is never converted at full size and scaled
-// again. Without a request the texture has the video's own size.
+// again. Without a request the texture has the video's own size. A request for a new size is
+// met at once: the player writes the picture on the texture again at that size from the frame
+// it keeps, so the frame that asks draws it unscaled (on the software renderer, a scaled copy
+// of a 1280x720 picture to 1752x1000 costs the main thread about 15 ms; converting it again
+// about 2). That covers the first picture of an episode, converted before anything drew the
+// texture, and a change of layout or window size, playing or paused.
 //
 // It is streamable: where the drawing code lends it a device texture of its size (a window on
 // the software renderer), opaque pictures are converted straight into that, in the window's
@@ -12,6 +17,7 @@
 //
 // Main thread only (like the player that owns it).
 
+#include <functional>
 #include <memory>
 
 #include "engine/render/Texture.h"
@@ -24,9 +30,11 @@ class VideoTexture : public Texture {
   // (each side 1..kMaxSize); nullptr and a logged error otherwise.
   static std::shared_ptr<VideoTexture> Create(int videoWidth, int videoHeight);
 
-  // Main thread only. Asks for the next pictures at `width` x `height` pixels, the size the
-  // texture is drawn at; 0 x 0 (or a side out of 1..kMaxSize) goes back to the video's size.
-  // The store changes size before the next picture is written.
+  // Main thread only. Asks for the pictures at `width` x `height` pixels, the size the texture
+  // is drawn at; 0 x 0 (or a side out of 1..kMaxSize) goes back to the video's size. When that
+  // changes the size and the player keeps the picture's frame, the picture is written again at
+  // the new size before this returns; otherwise the store changes size before the next picture
+  // is written.
   void RequestDrawSize(int width, int height) override;
   // Pictures are rewritten every frame: they may go straight to a device texture.
   bool streamable() const override { return true; }
@@ -43,6 +51,9 @@ class VideoTexture : public Texture {
   // For the player: resizes the store to the wanted size when it differs (before a picture is
   // written). False, with the store unchanged, when resizing failed (logged).
   bool ApplyWantedSize();
+  // For the player: what writes the current picture again at the wanted size (empty: nothing
+  // to write it from). Called by RequestDrawSize when the wanted size differs from the store's.
+  void SetRewrite(std::function<void(VideoTexture&)> rewrite) { _rewrite = std::move(rewrite); }
 
  private:
   VideoTexture(int width, int height);
@@ -54,6 +65,7 @@ class VideoTexture : public Texture {
   int _videoHeight;
   int _requestedWidth = 0;
   int _requestedHeight = 0;
+  std::function<void(VideoTexture&)> _rewrite;
 };
 
 }  // namespace engine

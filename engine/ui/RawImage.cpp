@@ -39,7 +39,10 @@ void RawImage::AppendCommands(const DrawContext& context, std::vector<DrawComman
     width += width & 1;
     height += height & 1;
     if (width > 0 && height > 0) {
+      // A video texture writes its picture again at a new size right here: the command names
+      // the version drawn.
       _texture->RequestDrawSize(width, height);
+      out.back().textureVersion = _texture->version();
     }
   }
 }

@@ -240,6 +240,39 @@ TEST_F(VideoPlayerTest, TheTextureTakesTheDrawSizeItIsAskedForAndGoesBack) {
   EXPECT_EQ(player.texture(), texture);  // the same texture object all along
 }
 
+// The first picture is written before anything has drawn the texture, and a paused picture is
+// not written again by playing: a new draw size (the first draw, a change of layout) must be met
+// by the picture already on the texture, at once, or the drawer scales a full picture.
+TEST_F(VideoPlayerTest, ANewDrawSizeIsMetAtOnceByThePictureOnTheTexture) {
+  VideoPlayer& player = NewPlayer(SharedClip().string());
+  EventRecord record(player);
+  PrepareAndWait(player);
+  std::shared_ptr<engine::VideoTexture> texture = player.videoTexture();
+  ASSERT_NE(texture, nullptr);
+  ASSERT_EQ(texture->width(), 64);  // the clip's own size: nothing has drawn it yet
+
+  uint64_t version = texture->version();
+  texture->RequestDrawSize(200, 150);
+  EXPECT_EQ(texture->width(), 200);
+  EXPECT_EQ(texture->height(), 150);
+  EXPECT_EQ(ReadFrameNumber(*texture), 0);
+  EXPECT_GT(texture->version(), version);
+
+  StepFrame();  // paused: no new picture comes
+  EXPECT_EQ(texture->width(), 200);
+  EXPECT_EQ(ReadFrameNumber(*texture), 0);
+  version = texture->version();
+  texture->RequestDrawSize(200, 150);  // the same size: nothing is written again
+  EXPECT_EQ(texture->version(), version);
+
+  PlayAndWait(player, record);
+  StepFrame();
+  texture->RequestDrawSize(120, 90);  // playing: the picture shown now, at the new size
+  EXPECT_EQ(texture->width(), 120);
+  EXPECT_EQ(texture->height(), 90);
+  EXPECT_EQ(ReadFrameNumber(*texture), 1);
+}
+
 TEST_F(VideoPlayerTest, RenderTextureModeWritesIntoTheTargetTexture) {
   VideoPlayer& player = NewPlayer(SharedClip().string());
   auto target = std::make_shared<engine::RenderTexture>(32, 24, 16);
