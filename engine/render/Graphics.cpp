@@ -363,6 +363,7 @@ bool Graphics::SubmitSwapping(std::vector<DrawCommand>& commands, Color clear) {
 void Graphics::Prepare(std::vector<DrawCommand> commands) {
   for (DrawCommand& command : commands) {
     if (command.texture) {
+      command.texture->DecodeAhead();  // a picture kept as file bytes: ready when its turn comes
       _impl->preparing.push_back(std::move(command));
     }
   }

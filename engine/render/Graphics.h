@@ -109,7 +109,9 @@ class Graphics {
   bool SubmitSwapping(std::vector<DrawCommand>& commands, Color clear);
   // Commands that a later frame will draw (hidden art that a tap shows): PrepareNext puts each
   // one's texture on the device as drawing it would, scaled copy included, and the device copy
-  // is then kept, as if shown every frame, until a frame draws it or the texture goes.
+  // is then kept, as if shown every frame, until a frame draws it or the texture goes. A
+  // picture kept only as its file bytes is decoded on the thread pool from here on, so that its
+  // turn takes the pixels ready rather than decoding them on this thread.
   void Prepare(std::vector<DrawCommand> commands);
   // Prepares the next of them; true while more wait. The render step calls it once a frame.
   bool PrepareNext();

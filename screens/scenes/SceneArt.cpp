@@ -119,21 +119,23 @@ std::filesystem::path ArtFile(std::string_view name) {
 }
 
 // When a picture is decoded. Most are decoded on the thread pool while the logos play, and the
-// list is built from them. The player's wide art (25 MiB decoded) is read then and decoded on
-// the pool once the scene is built, so that it and the logos' video are not held at once; the
-// list is shown before it is drawn. Panels shown over a screen already drawn, on a grown-up's
-// or the day's timer's action, are decoded when first shown (10 to 15 ms of the main thread,
-// once) rather than held decoded from the start (16 MiB).
-enum class Decoded { WhileLogosPlay, AfterBuild, WhenShown };
+// list is built from them. The player's wide art (25 MiB decoded) is read then, and a picture of
+// it is decoded on the pool only when the scene hands it to the device ahead of the player's
+// first frame (while the list is shown): the logos' video and it are not held at once, and of
+// the bars' three looks only the one the player shows is decoded (the other two: 6.1 MiB).
+// Panels shown over a screen already drawn, on a grown-up's or the day's timer's action, are
+// decoded when first shown (10 to 15 ms of the main thread, once) rather than held decoded from
+// the start (16 MiB).
+enum class Decoded { WhileLogosPlay, WhenPrepared, WhenShown };
 
 Decoded WhenDecoded(std::string_view name) {
-  constexpr std::array<std::string_view, 9> kAfterBuild{
+  constexpr std::array<std::string_view, 9> kWhenPrepared{
       "tv_frame",  "tv_frame_top", "tv_frame_bottom", "bar_top_1",   "bar_top_2",
       "bar_top_3", "bar_bottom_1", "bar_bottom_2",    "bar_bottom_3"};
   constexpr std::array<std::string_view, 5> kWhenShown{"popup_download", "popup_exit", "popup_gate", "popup_offer",
                                                        "panel_break"};
-  if (std::ranges::find(kAfterBuild, name) != kAfterBuild.end()) {
-    return Decoded::AfterBuild;
+  if (std::ranges::find(kWhenPrepared, name) != kWhenPrepared.end()) {
+    return Decoded::WhenPrepared;
   }
   return std::ranges::find(kWhenShown, name) != kWhenShown.end() ? Decoded::WhenShown : Decoded::WhileLogosPlay;
 }
@@ -163,9 +165,6 @@ std::shared_ptr<engine::Sprite> SceneArt::Load(std::string_view name) {
   }
   std::filesystem::path file = ArtFile(name);
   if (auto texture = UXFunction::LoadTexture(file.string())) {
-    if (WhenDecoded(name) == Decoded::AfterBuild) {
-      texture->DecodeAhead();  // read by the prefetch, not decoded yet
-    }
     return WholeSprite(std::move(texture), name);
   }
   engine::Log::Warning("SceneArt: " + file.string() + " is missing or unreadable; a placeholder is drawn");

@@ -490,6 +490,16 @@ TEST_F(GraphicsTest, ADecodedPictureKeptAtItsDrawnSizeDrawsWhatAPictureKeptWhole
   EXPECT_EQ(shown(decoded, smaller), first);
   EXPECT_EQ(decoded->pixels(), kept->pixels());
 
+  // Kept as its file bytes alone and handed over ahead of its first frame: decoded on the pool
+  // and put on the device before that frame, which shows the same pixels.
+  auto ahead = Texture::Create(1, 1);
+  ASSERT_TRUE(ahead->LoadImage(png));
+  ASSERT_TRUE(ahead->ReleaseStore());
+  graphics->Prepare({Quad(smaller, Color::White(), ahead)});
+  EXPECT_FALSE(graphics->PrepareNext());
+  EXPECT_TRUE(ahead->storeReleased()) << "the device holds it, not the store";
+  EXPECT_EQ(shown(ahead, smaller), first);
+
   for (int y = 100; y < 200; ++y) {  // a block that shows at the smaller size
     for (int x = 100; x < 200; ++x) {
       decoded->SetPixel(x, y, kGreen);
