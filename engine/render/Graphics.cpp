@@ -374,6 +374,9 @@ bool Graphics::PrepareNext() {
   if (impl.preparing.empty()) {
     return false;
   }
+  if (impl.preparing.front().texture->decodingAhead()) {
+    return true;  // a later frame takes its pixels ready rather than waiting for them here
+  }
   DrawCommand command = std::move(impl.preparing.front());
   impl.preparing.pop_front();
   RenderBackend::Target target = impl.backend->PrepareFrame();

@@ -119,6 +119,14 @@ void Texture::DecodeAhead() const {
   });
 }
 
+bool Texture::decodingAhead() const {
+  if (!_pending) {
+    return false;
+  }
+  std::lock_guard lock(_pending->mutex);
+  return !_pending->done;
+}
+
 void Texture::RestoreStore() const {
   _storeReleased = false;
   if (std::shared_ptr<PendingStore> pending = std::exchange(_pending, nullptr)) {

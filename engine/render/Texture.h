@@ -76,6 +76,8 @@ class Texture {
   // pool, so that the frame that first reads it (its first draw) takes the pixels ready rather
   // than decoding them itself. Nothing when the store is held or a decode is under way.
   void DecodeAhead() const;
+  // True while a DecodeAhead runs: reading the store now would wait for it.
+  bool decodingAhead() const;
   // Increases on every change of size or pixels; starts at 1.
   uint64_t version() const { return _version; }
   virtual bool isRenderTexture() const { return false; }

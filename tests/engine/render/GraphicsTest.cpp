@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -490,13 +492,19 @@ TEST_F(GraphicsTest, ADecodedPictureKeptAtItsDrawnSizeDrawsWhatAPictureKeptWhole
   EXPECT_EQ(shown(decoded, smaller), first);
   EXPECT_EQ(decoded->pixels(), kept->pixels());
 
-  // Kept as its file bytes alone and handed over ahead of its first frame: decoded on the pool
-  // and put on the device before that frame, which shows the same pixels.
+  // Kept as its file bytes alone and handed over ahead of its first frame: decoded on the pool,
+  // left for a later frame while that runs, then put on the device before its first frame,
+  // which shows the same pixels.
   auto ahead = Texture::Create(1, 1);
   ASSERT_TRUE(ahead->LoadImage(png));
   ASSERT_TRUE(ahead->ReleaseStore());
   graphics->Prepare({Quad(smaller, Color::White(), ahead)});
-  EXPECT_FALSE(graphics->PrepareNext());
+  for (int frame = 0; frame < 5000 && graphics->PrepareNext(); ++frame) {
+    EXPECT_TRUE(ahead->storeReleased()) << "not read while its decode runs";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(graphics->PrepareNext()) << "prepared";
+  EXPECT_FALSE(ahead->decodingAhead());
   EXPECT_TRUE(ahead->storeReleased()) << "the device holds it, not the store";
   EXPECT_EQ(shown(ahead, smaller), first);
 
