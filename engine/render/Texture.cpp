@@ -80,6 +80,8 @@ bool Texture::LoadImage(std::span<const uint8_t> bytes) {
 }
 
 void Texture::LoadDecoded(DecodedImage&& image) {
+  _storeReleased = false;  // the old picture is not decoded back over the new one
+  _pending.reset();
   _width = image.width;
   _height = image.height;
   _pixels = std::move(image.rgba);

@@ -109,12 +109,14 @@ class Texture {
   // Direct access for writers that fill the store in place (a video frame converter); call
   // Apply() afterwards so that the change is counted in version().
   std::span<uint8_t> rawPixels() {
+    std::vector<uint8_t>& store = Store();  // a let-go store comes back before its bytes go
     _encoded.reset();
-    return Store();
+    return store;
   }
   // Counts a change of the pixels in version(). `opaque` true tells the drawing code that every
   // pixel's alpha is 255 (a writer that knows it, like a video converter, spares it a scan).
   void Apply(bool opaque = false) {
+    Store();  // a let-go store comes back before its bytes go
     ++_version;
     _knownOpaque = opaque;
     _encoded.reset();  // the store no longer holds what the bytes decode to

@@ -462,3 +462,34 @@ TEST_F(TextureTest, ADecodedPictureLetsItsStoreGoAndDecodesTheSamePixelsAgainUnt
   EXPECT_FALSE(made->ReleaseStore()) << "a picture made in memory has nothing to decode again from";
   EXPECT_EQ(made->pixels().size(), 4u * 4u * 4u);
 }
+
+// A writer in place (rawPixels, then Apply) or a bare Apply on a let-go store starts from the
+// decoded picture: the bytes go only once the store is back.
+TEST_F(TextureTest, WritersInPlaceOfALetGoStoreStartFromTheDecodedPicture) {
+  const Bytes png = Png(PatternSurface(40, 24, true).get());
+  auto written = Texture::Create(2, 2);
+  ASSERT_TRUE(written->LoadImage(png));
+  ASSERT_TRUE(written->ReleaseStore());
+  std::span<uint8_t> store = written->rawPixels();
+  ASSERT_EQ(store.size(), 40u * 24u * 4u);
+  store[0] = 7;
+  written->Apply();
+  EXPECT_EQ(written->GetPixel(0, 0).r, 7);
+  EXPECT_EQ(written->GetPixel(1, 0), Pattern(1, 0));
+  EXPECT_FALSE(written->ReleaseStore()) << "changed: the store is the only copy";
+
+  auto applied = Texture::Create(2, 2);
+  ASSERT_TRUE(applied->LoadImage(png));
+  ASSERT_TRUE(applied->ReleaseStore());
+  applied->Apply();
+  EXPECT_EQ(applied->GetPixel(5, 3), Pattern(5, 3));
+
+  // Loaded again with another picture while let go: the new one stands.
+  const Bytes other = Png(PatternSurface(8, 6, true).get());
+  ASSERT_TRUE(written->LoadImage(png));
+  ASSERT_TRUE(written->ReleaseStore());
+  ASSERT_TRUE(written->LoadImage(other));
+  EXPECT_EQ(written->width(), 8);
+  EXPECT_EQ(written->pixels().size(), 8u * 6u * 4u);
+  EXPECT_EQ(written->GetPixel(7, 5), Pattern(7, 5));
+}
