@@ -1,7 +1,11 @@
 #include "engine/render/WindowIcon.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "engine/render/ImageDecoder.h"
@@ -11,22 +15,48 @@ namespace engine {
 namespace {
 
 // An icon is a few hundred pixels a side: a 256 px RGBA PNG is far below this.
-constexpr std::streamoff kMaxIconBytes = 4 << 20;
+constexpr off_t kMaxIconBytes = 4 << 20;
 
+// The whole icon file. The install's folder may be pointed elsewhere, so the path is opened
+// non-blocking and checked to be a regular file before anything is read: a FIFO without a
+// writer (or a device) there must not hold up the window's opening.
 Result<std::vector<uint8_t>> ReadIconFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    return Failure{"cannot open " + file.string()};
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    return Failure{"cannot open " + file.string() + ": " + std::strerror(errno)};
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    return Failure{"cannot read " + file.string() + ": " + std::strerror(errno)};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return Failure{file.string() + " is not a regular file"};
+  }
+  if (info.st_size > kMaxIconBytes) {
+    return Failure{file.string() + " is over " + std::to_string(kMaxIconBytes >> 20) + " MiB"};
   }
   std::vector<uint8_t> bytes;
-  char buffer[64 << 10];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    if (std::streamoff(bytes.size()) + in.gcount() > kMaxIconBytes) {
+  uint8_t buffer[64 << 10];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return Failure{"cannot read " + file.string() + ": " + std::strerror(errno)};
+    }
+    if (got == 0) {
+      return bytes;
+    }
+    if (off_t(bytes.size()) + got > kMaxIconBytes) {  // grew while being read
       return Failure{file.string() + " is over " + std::to_string(kMaxIconBytes >> 20) + " MiB"};
     }
-    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    bytes.insert(bytes.end(), buffer, buffer + got);
   }
-  return bytes;
 }
 
 }  // namespace
