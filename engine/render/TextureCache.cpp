@@ -105,6 +105,7 @@ std::shared_ptr<TextureStream> TextureCache::StreamAhead(const std::shared_ptr<c
   // uploaded as usual (Current).
   entry.opaque = true;
   entry.coverage = Coverage{};
+  entry.parked = false;  // its device texture is the stream's now
   texture->LendStream(entry.stream);
   return entry.stream;
 }

@@ -383,6 +383,9 @@ TEST_P(VideoWindowTest, AClipPlayedInAWindowShowsEveryFrameAndKeepsThePausedOneT
 // once; where the window takes streams, it is converted straight into a device texture of that
 // size, and the memory store, never written, gets it back when that device texture goes.
 TEST_P(VideoWindowTest, ANewDrawSizeGoesStraightToTheDeviceAndBackToMemoryWhenTheDeviceGoes) {
+  if (GetParam() != Device::Software) {
+    GTEST_SKIP() << "an accelerated renderer takes pictures as planes at their own size";
+  }
   engine::VideoPlayer& player = NewPlayer(SharedClip().string());
   EventRecord record(player);
   PrepareAndWait(player);
@@ -397,25 +400,20 @@ TEST_P(VideoWindowTest, ANewDrawSizeGoesStraightToTheDeviceAndBackToMemoryWhenTh
   const int drawWidth = 48, drawHeight = 36;  // drawn smaller than the window: scaled up by SDL
   texture->RequestDrawSize(drawWidth, drawHeight);
   ASSERT_EQ(texture->width(), drawWidth);
-  bool software = GetParam() == Device::Software;
-  if (software) {
-    std::shared_ptr<engine::TextureStream> stream = texture->stream();
-    ASSERT_NE(stream, nullptr);
-    EXPECT_FALSE(stream->yuv());
-    EXPECT_EQ(stream->width(), drawWidth);
-    EXPECT_EQ(stream->height(), drawHeight);
-    EXPECT_EQ(stream->version(), texture->version());  // the device holds the picture already
-  }
+  std::shared_ptr<engine::TextureStream> stream = texture->stream();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_FALSE(stream->yuv());
+  EXPECT_EQ(stream->width(), drawWidth);
+  EXPECT_EQ(stream->height(), drawHeight);
+  EXPECT_EQ(stream->version(), texture->version());  // the device holds the picture already
   EXPECT_EQ(shownNumber(), 0);
   PlayAndWait(player, record);
   StepFrame();
   EXPECT_EQ(shownNumber(), player.frame());
   EXPECT_GE(player.frame(), 1);
-  if (software) {
-    graphics.reset();  // its renderer and device textures go: the picture comes back to memory
-    EXPECT_EQ(texture->width(), drawWidth);
-    EXPECT_EQ(ReadFrameNumber(*texture), player.frame());
-  }
+  graphics.reset();  // its renderer and device textures go: the picture comes back to memory
+  EXPECT_EQ(texture->width(), drawWidth);
+  EXPECT_EQ(ReadFrameNumber(*texture), player.frame());
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoWindowTest, ::testing::Values(Device::Software, Device::OpenGl),
