@@ -89,8 +89,7 @@ FrameConverter::Context::~Context() { sws_freeContext(sws); }
 FrameConverter::~FrameConverter() { av_freep(&_planes[0]); }
 
 Result<void> FrameConverter::Convert(const AVFrame& frame, Texture& texture) {
-  std::span<uint8_t> pixels = texture.rawPixels();
-  if (pixels.empty()) {
+  if (!texture.hasPixels()) {
     return Failure{"the texture has no pixel store"};
   }
   bool opaque = !HasAlpha(frame);
@@ -101,6 +100,8 @@ Result<void> FrameConverter::Convert(const AVFrame& frame, Texture& texture) {
   if (stream && !stream->yuv() && stream->width() == texture.width() && stream->height() == texture.height()) {
     return ConvertToDevice(frame, texture, *stream);
   }
+  // Only a picture written to memory makes a store that a resize left to be made.
+  std::span<uint8_t> pixels = texture.rawPixels();
   auto written = Scale(frame, AV_PIX_FMT_RGBA, pixels.data(), texture.width() * Texture::kBytesPerPixel,
                        texture.width(), texture.height());
   if (written) {

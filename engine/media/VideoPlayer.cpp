@@ -2,6 +2,8 @@
 
 extern "C" {
 #include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 }
 
 #if defined(__GLIBC__)
@@ -27,8 +29,10 @@ extern "C" {
 #include "engine/media/PlaybackSession.h"
 #include "engine/media/VideoClip.h"
 #include "engine/media/VideoTexture.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/TextureStream.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -142,6 +146,11 @@ struct VideoPlayer::Link {
 };
 
 namespace {
+
+bool HasAlpha(const AVFrame& frame) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+  return !descriptor || (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+}
 
 // A seek whose target is not shown yet.
 struct PendingSeek {
@@ -772,11 +781,22 @@ void VideoPlayer::Write(const AVFrame& frame, Texture& target) {
 }
 
 // The drawing code asked for another size: the frame on the texture is written again at it, so
-// the frame that asks draws it unscaled.
+// the frame that asks draws it unscaled. An opaque picture goes straight into a streaming
+// device texture of the new size where the renderer has them: no store of the new size is
+// filled and then uploaded (at 1752x1000 about 6 ms of the first picture's frame).
 void VideoPlayer::Rewrite(VideoTexture& texture) {
-  if (&texture == _texture.get() && _playback && _playback->shown && texture.ApplyWantedSize()) {
-    Write(*_playback->shown, texture);
+  if (&texture != _texture.get() || !_playback || !_playback->shown || !texture.ApplyWantedSize()) {
+    return;
   }
+  const AVFrame& frame = *_playback->shown;
+  std::shared_ptr<TextureStream> stream = texture.stream();
+  bool streamFits = stream && (stream->yuv() || (stream->width() == texture.width() && stream->height() == texture.height()));
+  if (!streamFits && !HasAlpha(frame)) {
+    if (Graphics* graphics = Graphics::Current()) {
+      graphics->StreamAhead(_texture);
+    }
+  }
+  Write(frame, texture);
 }
 
 // The texture this picture goes into, sized for drawing.

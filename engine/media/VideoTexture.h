@@ -12,6 +12,10 @@
 // It is streamable: where the drawing code lends it a device texture of its size (a window on
 // the software renderer), opaque pictures are converted straight into that, in the window's
 // pixel layout, and the memory store keeps the last picture written to memory (see Texture).
+// A picture written again at a new draw size asks the drawing code for a device texture of that
+// size first (Graphics::StreamAhead), so that it too goes there directly: the store of the new
+// size is then not made at all until something reads it (at 1750x1002, 7 MB that were zeroed,
+// written and uploaded again in the frame of the first picture).
 // On an accelerated renderer the lent device texture takes yuv420p pictures as planes at the
 // video's own size instead; the device scales them to the draw size.
 //

@@ -387,6 +387,11 @@ bool Graphics::PrepareNext() {
   return !impl.preparing.empty();
 }
 
+std::shared_ptr<TextureStream> Graphics::StreamAhead(const std::shared_ptr<const Texture>& texture) {
+  RenderBackend::Target target = _impl->backend->PrepareFrame();
+  return target.renderer && target.textures ? target.textures->StreamAhead(texture) : nullptr;
+}
+
 std::shared_ptr<Texture> Graphics::ReadPixels() {
   Impl& impl = *_impl;
   RenderBackend::Target target = impl.backend->PrepareFrame();

@@ -115,6 +115,10 @@ class Graphics {
   void Prepare(std::vector<DrawCommand> commands);
   // Prepares the next of them; true while more wait. The render step calls it once a frame.
   bool PrepareNext();
+  // For the writer of a streamable texture about to write an opaque picture at a size the
+  // device has not shown it at: the streaming device texture to write it into, lent to the
+  // texture (TextureCache::StreamAhead); nullptr where pictures go through memory.
+  std::shared_ptr<TextureStream> StreamAhead(const std::shared_ptr<const Texture>& texture);
   // Writes the last submitted frame as a PNG; false and a logged error on failure.
   bool SaveScreenshot(const std::filesystem::path& file);
   // The last submitted frame as RGBA pixels, row 0 at the top (tests); nullptr and a logged

@@ -42,6 +42,7 @@ bool Texture::SizeInRange(int width, int height) {
 
 void Texture::AllocatePixels(bool allocate) {
   _storeReleased = false;
+  _storeDeferred = false;
   _pending.reset();
   if (allocate) {
     _pixels.assign(static_cast<size_t>(_width) * _height * kBytesPerPixel, 0);
@@ -58,8 +59,14 @@ bool Texture::Resize(int width, int height) {
   }
   _width = width;
   _height = height;
-  AllocatePixels(true);
+  AllocatePixels(false);
+  _storeDeferred = true;
   return true;
+}
+
+void Texture::MakeDeferredStore() const {
+  _storeDeferred = false;
+  _pixels.assign(static_cast<size_t>(_width) * _height * kBytesPerPixel, 0);
 }
 
 bool Texture::LoadImage(std::span<const uint8_t> bytes) {
@@ -81,6 +88,7 @@ bool Texture::LoadImage(std::span<const uint8_t> bytes) {
 
 void Texture::LoadDecoded(DecodedImage&& image) {
   _storeReleased = false;  // the old picture is not decoded back over the new one
+  _storeDeferred = false;
   _pending.reset();
   _width = image.width;
   _height = image.height;

@@ -63,9 +63,9 @@ class Texture {
   // The pixel store: width * height * 4 bytes, row 0 first. Empty for a render texture that is
   // not created. A store let go by ReleaseStore is decoded again here first.
   const std::vector<uint8_t>& pixels() const { return Store(); }
-  // True when the texture has pixels (a store, or the bytes to decode it again from), without
-  // decoding them.
-  bool hasPixels() const { return _storeReleased || !_pixels.empty(); }
+  // True when the texture has pixels (a store, the bytes to decode it again from, or a store
+  // still to be made after a resize), without decoding or making them.
+  bool hasPixels() const { return _storeReleased || _storeDeferred || !_pixels.empty(); }
   // Main thread, for the drawing code once the device holds the current picture: frees the
   // store of a picture decoded from bytes that nothing has changed since. False (nothing freed)
   // for any other texture, or when it is freed already. Logically const: the picture stays.
@@ -116,7 +116,9 @@ class Texture {
   // Counts a change of the pixels in version(). `opaque` true tells the drawing code that every
   // pixel's alpha is 255 (a writer that knows it, like a video converter, spares it a scan).
   void Apply(bool opaque = false) {
-    Store();  // a let-go store comes back before its bytes go
+    if (_storeReleased) {
+      RestoreStore();  // a let-go store comes back before its bytes go
+    }
     ++_version;
     _knownOpaque = opaque;
     _encoded.reset();  // the store no longer holds what the bytes decode to
@@ -149,7 +151,10 @@ class Texture {
   // Allocates (true) or frees (false) the store for the current size.
   void AllocatePixels(bool allocate);
   // Gives the texture a new size with a store of transparent black pixels; false (and no
-  // change) when a side is out of 1..kMaxSize.
+  // change) when a side is out of 1..kMaxSize. The store is made when it is first used: a
+  // picture that goes straight to a lent device texture never touches it, and freshly mapped
+  // pages are zeroed once, by whoever first needs them (a 1752x1000 store is 7 MB, about 5 ms
+  // of page faults and zeroing on the main thread).
   bool Resize(int width, int height);
   static bool SizeInRange(int width, int height);
 
@@ -160,9 +165,12 @@ class Texture {
   std::vector<uint8_t>& Store() const {
     if (_storeReleased) {
       RestoreStore();
+    } else if (_storeDeferred) {
+      MakeDeferredStore();
     }
     return _pixels;
   }
+  void MakeDeferredStore() const;
   void RestoreStore() const;
 
   int _width = 0;
@@ -170,6 +178,9 @@ class Texture {
   // Mutable: letting the store go and decoding it again leave the picture as it was.
   mutable std::vector<uint8_t> _pixels;
   mutable bool _storeReleased = false;
+  // Resized and not used since: the store is empty and stands for width * height transparent
+  // black pixels.
+  mutable bool _storeDeferred = false;
   // The PNG or JPEG bytes the store was decoded from, while nothing has changed the pixels.
   std::shared_ptr<const std::vector<uint8_t>> _encoded;
   // A decode of them on the thread pool (DecodeAhead), taken by the next RestoreStore.

@@ -89,6 +89,27 @@ TextureCache::Device TextureCache::Get(const std::shared_ptr<const Texture>& tex
   return {entry.device, entry.opaque, measured ? &entry.coverage : nullptr};
 }
 
+std::shared_ptr<TextureStream> TextureCache::StreamAhead(const std::shared_ptr<const Texture>& texture) {
+  if (_streamFormat == 0 || !texture || !texture->streamable()) {
+    return nullptr;
+  }
+  Entry& entry = _entries[texture.get()];
+  if (entry.source.lock() != texture) {
+    Release(entry);
+    entry = Entry{.source = texture, .shownFrame = _frame};
+  }
+  if (!EnsureDeviceTexture(entry, *texture, true)) {
+    return nullptr;
+  }
+  // Its writer writes opaque pictures only; until one is committed, the memory store is
+  // uploaded as usual (Current).
+  entry.opaque = true;
+  entry.coverage = Coverage{};
+  entry.parked = false;  // its device texture is the stream's now
+  texture->LendStream(entry.stream);
+  return entry.stream;
+}
+
 // The writer put the texture's current picture into its YUV stream.
 bool TextureCache::ShowsYuv(const Entry& entry, const Texture& texture) {
   return entry.stream && entry.stream->yuv() && entry.stream->device() &&

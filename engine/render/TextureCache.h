@@ -78,6 +78,11 @@ class TextureCache {
   // false, a parked device texture stays parked (Device::parked): the caller only asks what the
   // texture is like, or draws it through Scaled.
   Device Get(const std::shared_ptr<const Texture>& texture, bool needDevice = true);
+  // For the writer of a streamable texture that is about to write an opaque picture at a size
+  // the device has not shown it at (a video picture at its new draw size): a streaming device
+  // texture of the texture's size, lent to it, so that the picture goes there rather than into
+  // memory and then up again. nullptr without a stream format (the writer writes memory).
+  std::shared_ptr<TextureStream> StreamAhead(const std::shared_ptr<const Texture>& texture);
   // On a software renderer: a device texture of `width` x `height` pixels holding the part
   // `source` of `texture`'s device copy scaled with its filter, made again only when the
   // texture's version changes. A copy of it is a plain blit, which gives the same pixels

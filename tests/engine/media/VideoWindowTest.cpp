@@ -28,6 +28,7 @@ extern "C" {
 #include "engine/media/FfmpegSupport.h"
 #include "engine/media/FrameConverter.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/TextureStream.h"
 #include "support/DrawChecks.h"
 
 namespace media_test {
@@ -376,6 +377,43 @@ TEST_P(VideoWindowTest, AClipPlayedInAWindowShowsEveryFrameAndKeepsThePausedOneT
   EXPECT_EQ(shownNumber(), paused);
   StepFrame();
   EXPECT_EQ(shownNumber(), paused);
+}
+
+// The first draw at a new size (a pick, a layout switch) meets the picture on the texture at
+// once; where the window takes streams, it is converted straight into a device texture of that
+// size, and the memory store, never written, gets it back when that device texture goes.
+TEST_P(VideoWindowTest, ANewDrawSizeGoesStraightToTheDeviceAndBackToMemoryWhenTheDeviceGoes) {
+  if (GetParam() != Device::Software) {
+    GTEST_SKIP() << "an accelerated renderer takes pictures as planes at their own size";
+  }
+  engine::VideoPlayer& player = NewPlayer(SharedClip().string());
+  EventRecord record(player);
+  PrepareAndWait(player);
+  std::shared_ptr<engine::VideoTexture> texture = player.videoTexture();
+  ASSERT_NE(texture, nullptr);
+  ASSERT_EQ(texture->width(), kWidth);  // nothing has drawn it yet
+  auto shownNumber = [&] {
+    graphics->Submit({FullWindow(texture)}, engine::Color::Black());
+    auto shown = graphics->ReadPixels();
+    return shown ? ReadFrameNumber(*shown) : -2;
+  };
+  const int drawWidth = 48, drawHeight = 36;  // drawn smaller than the window: scaled up by SDL
+  texture->RequestDrawSize(drawWidth, drawHeight);
+  ASSERT_EQ(texture->width(), drawWidth);
+  std::shared_ptr<engine::TextureStream> stream = texture->stream();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_FALSE(stream->yuv());
+  EXPECT_EQ(stream->width(), drawWidth);
+  EXPECT_EQ(stream->height(), drawHeight);
+  EXPECT_EQ(stream->version(), texture->version());  // the device holds the picture already
+  EXPECT_EQ(shownNumber(), 0);
+  PlayAndWait(player, record);
+  StepFrame();
+  EXPECT_EQ(shownNumber(), player.frame());
+  EXPECT_GE(player.frame(), 1);
+  graphics.reset();  // its renderer and device textures go: the picture comes back to memory
+  EXPECT_EQ(texture->width(), drawWidth);
+  EXPECT_EQ(ReadFrameNumber(*texture), player.frame());
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoWindowTest, ::testing::Values(Device::Software, Device::OpenGl),

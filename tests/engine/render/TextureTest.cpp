@@ -6,11 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -357,6 +359,54 @@ TEST(TextureEdits, PixelChangesCountInVersionAndOutOfRangeIsRefused) {
   texture->Apply();
   EXPECT_EQ(texture->GetPixel(0, 0).r, 200);
   EXPECT_EQ(texture->version(), ++version);
+}
+
+// A texture that its writer resizes, as a video picture follows its draw size.
+class ResizedTexture : public Texture {
+ public:
+  ResizedTexture(int width, int height) : Texture(width, height, true) {}
+  using Texture::Resize;
+};
+
+// A resize makes no store until one is used: whoever reads first gets transparent black, a
+// writer in place gets the new size, and a change counted without writing memory (a picture
+// written straight to the device) keeps it transparent black, never stale or garbage bytes.
+TEST(TextureEdits, AResizedStoreReadsTransparentBlackUntilWrittenAtItsNewSize) {
+  const Color32 clear{0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    bool countChangeFirst;  // Apply before the first read, nothing written to memory
+  };
+  for (Case c : {Case{"read first", false}, Case{"change counted first", true}}) {
+    SCOPED_TRACE(c.name);
+    ResizedTexture texture(4, 3);
+    ASSERT_TRUE(texture.SetPixels(Bytes(4 * 3 * 4, 0xAB)));
+    uint64_t version = texture.version();
+    ASSERT_TRUE(texture.Resize(6, 5));
+    EXPECT_GT(texture.version(), version);
+    EXPECT_TRUE(texture.hasPixels());
+    EXPECT_EQ(texture.width(), 6);
+    EXPECT_EQ(texture.height(), 5);
+    if (c.countChangeFirst) {
+      texture.Apply(true);
+    }
+    ASSERT_EQ(texture.pixels().size(), size_t{6 * 5 * 4});
+    EXPECT_EQ(std::count(texture.pixels().begin(), texture.pixels().end(), 0), 6 * 5 * 4);
+    EXPECT_EQ(texture.GetPixel(5, 4), clear);
+    EXPECT_EQ(texture.GetPixel(0, 0), clear);
+  }
+
+  ResizedTexture written(4, 3);
+  ASSERT_TRUE(written.Resize(2, 2));
+  std::span<uint8_t> store = written.rawPixels();
+  ASSERT_EQ(store.size(), size_t{2 * 2 * 4});
+  std::fill(store.begin(), store.end(), uint8_t{200});
+  written.Apply(true);
+  EXPECT_EQ(written.GetPixel(1, 1), (Color32{200, 200, 200, 200}));
+  EXPECT_TRUE(written.knownOpaque());
+  EXPECT_FALSE(written.Resize(0, 2));  // refused: the size and the store stay
+  EXPECT_EQ(written.width(), 2);
+  EXPECT_EQ(written.GetPixel(0, 0), (Color32{200, 200, 200, 200}));
 }
 
 TEST(TextureEdits, CreateRefusesSizesOutOfRange) {
