@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace engine {
 
@@ -28,13 +29,80 @@ bool ByteMask(uint32_t mask) {
   return mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u || mask == 0xFF000000u;
 }
 
+// The lanes of one colour's blend in one surface format: what each byte gains, and which bytes
+// are kept (a format without alpha has its fourth byte cleared, as SDL writes it).
+struct Blend {
+  unsigned inverse = 0;
+  uint16_t add[4] = {0, 0, 0, 0};
+  uint8_t keepByte[4] = {0, 0, 0, 0};
+  Words16 addLanes, inverseLanes;
+  Bytes16 keep;
+
+  // Nothing when the format is not 32 bits with a whole byte per channel.
+  static std::optional<Blend> For(const SDL_PixelFormat& format, SDL_Color color) {
+    bool withAlpha = format.Amask != 0;
+    if (format.BytesPerPixel != 4 || !ByteMask(format.Rmask) || !ByteMask(format.Gmask) ||
+        !ByteMask(format.Bmask) || (withAlpha && !ByteMask(format.Amask))) {
+      return std::nullopt;
+    }
+    Blend blend;
+    const unsigned a = color.a;
+    blend.inverse = 255 - a;
+    blend.add[ByteOf(format.Rmask)] = uint16_t(color.r * a / 255);
+    blend.add[ByteOf(format.Gmask)] = uint16_t(color.g * a / 255);
+    blend.add[ByteOf(format.Bmask)] = uint16_t(color.b * a / 255);
+    blend.keepByte[ByteOf(format.Rmask)] = blend.keepByte[ByteOf(format.Gmask)] = blend.keepByte[ByteOf(format.Bmask)] =
+        0xFF;
+    if (withAlpha) {
+      blend.add[ByteOf(format.Amask)] = uint16_t(a);
+      blend.keepByte[ByteOf(format.Amask)] = 0xFF;
+    }
+    for (int i = 0; i < 16; ++i) {
+      blend.addLanes[i] = blend.add[i % 4];
+      blend.inverseLanes[i] = uint16_t(blend.inverse);
+      blend.keep[i] = blend.keepByte[i % 4];
+    }
+    return blend;
+  }
+
+  // `width` pixels of `from` blended into `to` (the same row, or another of the same format).
+  void Row(const uint8_t* from, uint8_t* to, int width) const {
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+      Bytes16 pixels;
+      std::memcpy(&pixels, from + x * 4, sizeof pixels);
+      Words16 wide = __builtin_convertvector(pixels, Words16) * inverseLanes;
+      wide = ((wide + 1 + (wide >> 8)) >> 8) + addLanes;
+      pixels = __builtin_convertvector(wide, Bytes16) & keep;
+      std::memcpy(to + x * 4, &pixels, sizeof pixels);
+    }
+    for (; x < width; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        to[x * 4 + c] = static_cast<uint8_t>((Div255(inverse * from[x * 4 + c]) + add[c]) & keepByte[c]);
+      }
+    }
+  }
+};
+
+// Runs `rows(pixels, pitch)` on the surface's pixels, locked when it must be; false when it
+// cannot be locked.
+template <typename Rows>
+bool WithPixels(SDL_Surface& surface, const Rows& rows) {
+  if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) {
+    return false;
+  }
+  rows(static_cast<uint8_t*>(surface.pixels), surface.pitch);
+  if (SDL_MUSTLOCK(&surface)) {
+    SDL_UnlockSurface(&surface);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool BlendFill(SDL_Surface& surface, const SDL_FRect& rect, const SDL_Rect* clip, SDL_Color color) {
-  const SDL_PixelFormat& format = *surface.format;
-  bool withAlpha = format.Amask != 0;
-  if (format.BytesPerPixel != 4 || !ByteMask(format.Rmask) || !ByteMask(format.Gmask) || !ByteMask(format.Bmask) ||
-      (withAlpha && !ByteMask(format.Amask))) {
+  std::optional<Blend> blend = Blend::For(*surface.format, color);
+  if (!blend) {
     return false;
   }
   // SDL's software renderer truncates the float rectangle and draws at least one pixel each way.
@@ -44,51 +112,26 @@ bool BlendFill(SDL_Surface& surface, const SDL_FRect& rect, const SDL_Rect* clip
   if (!SDL_IntersectRect(&area, &bounds, &area) || (clip && !SDL_IntersectRect(&area, clip, &area))) {
     return true;  // nothing of it shows
   }
-  const unsigned a = color.a, inverse = 255 - a;
-  // What each byte of a pixel gains, and which bytes are kept: a format without alpha has its
-  // fourth byte cleared, as SDL writes it.
-  uint16_t add[4] = {0, 0, 0, 0};
-  uint8_t keepByte[4] = {0, 0, 0, 0};
-  add[ByteOf(format.Rmask)] = uint16_t(color.r * a / 255);
-  add[ByteOf(format.Gmask)] = uint16_t(color.g * a / 255);
-  add[ByteOf(format.Bmask)] = uint16_t(color.b * a / 255);
-  keepByte[ByteOf(format.Rmask)] = keepByte[ByteOf(format.Gmask)] = keepByte[ByteOf(format.Bmask)] = 0xFF;
-  if (withAlpha) {
-    add[ByteOf(format.Amask)] = uint16_t(a);
-    keepByte[ByteOf(format.Amask)] = 0xFF;
-  }
-  Words16 addLanes, inverseLanes;
-  Bytes16 keep;
-  for (int i = 0; i < 16; ++i) {
-    addLanes[i] = add[i % 4];
-    inverseLanes[i] = uint16_t(inverse);
-    keep[i] = keepByte[i % 4];
-  }
-  if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) {
+  return WithPixels(surface, [&](uint8_t* pixels, int pitch) {
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch + area.x * 4;
+      blend->Row(row, row, area.w);
+    }
+  });
+}
+
+bool BlendCopy(SDL_Surface& surface, const SDL_Rect& area, const uint8_t* source, int sourcePitch, SDL_Color color) {
+  std::optional<Blend> blend = Blend::For(*surface.format, color);
+  SDL_Rect bounds{0, 0, surface.w, surface.h}, inside;
+  if (!blend || !SDL_IntersectRect(&area, &bounds, &inside) || !SDL_RectEquals(&inside, &area)) {
     return false;
   }
-  for (int y = area.y; y < area.y + area.h; ++y) {
-    uint8_t* row = static_cast<uint8_t*>(surface.pixels) + static_cast<ptrdiff_t>(y) * surface.pitch + area.x * 4;
-    int x = 0;
-    for (; x + 4 <= area.w; x += 4) {
-      Bytes16 pixels;
-      std::memcpy(&pixels, row + x * 4, sizeof pixels);
-      Words16 wide = __builtin_convertvector(pixels, Words16) * inverseLanes;
-      wide = ((wide + 1 + (wide >> 8)) >> 8) + addLanes;
-      pixels = __builtin_convertvector(wide, Bytes16) & keep;
-      std::memcpy(row + x * 4, &pixels, sizeof pixels);
+  return WithPixels(surface, [&](uint8_t* pixels, int pitch) {
+    for (int y = 0; y < area.h; ++y) {
+      blend->Row(source + static_cast<ptrdiff_t>(y) * sourcePitch,
+                 pixels + static_cast<ptrdiff_t>(area.y + y) * pitch + area.x * 4, area.w);
     }
-    for (; x < area.w; ++x) {
-      uint8_t* pixel = row + x * 4;
-      for (int c = 0; c < 4; ++c) {
-        pixel[c] = static_cast<uint8_t>((Div255(inverse * pixel[c]) + add[c]) & keepByte[c]);
-      }
-    }
-  }
-  if (SDL_MUSTLOCK(&surface)) {
-    SDL_UnlockSurface(&surface);
-  }
-  return true;
+  });
 }
 
 }  // namespace engine

@@ -16,4 +16,11 @@ namespace engine {
 // not 32 bits with a whole byte per channel (the caller then lets SDL draw it).
 bool BlendFill(SDL_Surface& surface, const SDL_FRect& rect, const SDL_Rect* clip, SDL_Color color);
 
+// A plain copy of opaque pixels of the surface's own format followed by BlendFill over them, in
+// one pass: each pixel of `area` (within the surface) becomes the blend of `color` over the
+// pixel at the same place of `source` (its top-left pixel, rows `sourcePitch` bytes apart), the
+// bytes SDL's row copy and then its blend give. False, having drawn nothing, for a format
+// BlendFill refuses or an area outside the surface.
+bool BlendCopy(SDL_Surface& surface, const SDL_Rect& area, const uint8_t* source, int sourcePitch, SDL_Color color);
+
 }  // namespace engine

@@ -96,7 +96,9 @@ void CommandDrawer::Draw(SDL_Renderer* renderer, TextureCache& cache, std::span<
 void CommandDrawer::DrawRegions(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
                                 Color clear, int outputWidth, int outputHeight, std::span<const SDL_Rect> regions) {
   for (const SDL_Rect& region : regions) {
-    DrawOver(renderer, cache, commands, clear, region, true, outputWidth, outputHeight);
+    if (!DrawShaded(renderer, cache, commands, clear, region, outputWidth, outputHeight)) {
+      DrawOver(renderer, cache, commands, clear, region, true, outputWidth, outputHeight);
+    }
   }
 }
 
@@ -113,8 +115,13 @@ void CommandDrawer::DrawOver(SDL_Renderer* renderer, TextureCache& cache, std::s
     SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
     LogRefusal(SDL_RenderFillRect(renderer, &area));
   }
+  DrawEach(renderer, cache, commands.subspan(cover.value_or(0)), area, region, outputWidth, outputHeight);
+}
+
+void CommandDrawer::DrawEach(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
+                             const SDL_Rect& area, bool region, int outputWidth, int outputHeight) {
   _key = {};
-  for (const DrawCommand& command : commands.subspan(cover.value_or(0))) {
+  for (const DrawCommand& command : commands) {
     if (region) {
       SDL_Rect bounds = Damage::Bounds(command, outputWidth, outputHeight);
       if (!SDL_HasIntersection(&bounds, &area)) {
@@ -334,6 +341,295 @@ std::optional<SDL_Rect> CommandDrawer::UprightCopyPixels(const DrawCommand& comm
   }
   const SDL_FRect& place = copy->placement.destination;
   return SDL_Rect{int(place.x), int(place.y), int(place.w), int(place.h)};
+}
+
+namespace {
+
+// `rect` less its rows from the top and from the bottom, then its columns from the left and from
+// the right, in steps that `hidden` holds, each step ending at the next multiple of `step` past
+// `origin` (a tile's edge) or at the rectangle's edge.
+template <typename Hidden>
+SDL_Rect TrimEdges(SDL_Rect rect, SDL_Point origin, int step, const Hidden& hidden) {
+  auto nextEdge = [step](int at, int from) {  // the first tile edge above `at`
+    int offset = at - from;
+    int tile = offset >= 0 ? offset / step : -((-offset + step - 1) / step);
+    return from + (tile + 1) * step;
+  };
+  auto lastEdge = [step](int at, int from) {  // the last tile edge below `at`
+    int offset = at - from;
+    int tile = offset > 0 ? (offset - 1) / step : -((-offset) / step + 1);
+    return from + tile * step;
+  };
+  for (int top = rect.y; rect.h > 0; top = rect.y) {
+    int end = std::min(rect.y + rect.h, nextEdge(top, origin.y));
+    if (!hidden(SDL_Rect{rect.x, top, rect.w, end - top})) {
+      break;
+    }
+    rect = {rect.x, end, rect.w, rect.y + rect.h - end};
+  }
+  while (rect.h > 0) {
+    int bottom = rect.y + rect.h, start = std::max(rect.y, lastEdge(bottom, origin.y));
+    if (!hidden(SDL_Rect{rect.x, start, rect.w, bottom - start})) {
+      break;
+    }
+    rect.h = start - rect.y;
+  }
+  for (int left = rect.x; rect.h > 0 && rect.w > 0; left = rect.x) {
+    int end = std::min(rect.x + rect.w, nextEdge(left, origin.x));
+    if (!hidden(SDL_Rect{left, rect.y, end - left, rect.h})) {
+      break;
+    }
+    rect = {end, rect.y, rect.x + rect.w - end, rect.h};
+  }
+  while (rect.h > 0 && rect.w > 0) {
+    int right = rect.x + rect.w, start = std::max(rect.x, lastEdge(right, origin.x));
+    if (!hidden(SDL_Rect{start, rect.y, right - start, rect.h})) {
+      break;
+    }
+    rect.w = start - rect.x;
+  }
+  if (rect.w <= 0 || rect.h <= 0) {
+    rect.w = rect.h = 0;
+  }
+  return rect;
+}
+
+// `rect` less what `opaque` hides of it along one edge: rows when it spans the rectangle's width,
+// then columns when it spans its height.
+SDL_Rect TrimByRect(SDL_Rect rect, const SDL_Rect& opaque) {
+  int left = rect.x, right = rect.x + rect.w, top = rect.y, bottom = rect.y + rect.h;
+  int oLeft = opaque.x, oRight = opaque.x + opaque.w, oTop = opaque.y, oBottom = opaque.y + opaque.h;
+  if (oLeft <= left && oRight >= right) {
+    if (oTop <= top && oBottom > top) {
+      top = oBottom;
+    } else if (oBottom >= bottom && oTop < bottom) {
+      bottom = oTop;
+    }
+  }
+  if (top < bottom && oTop <= top && oBottom >= bottom) {
+    if (oLeft <= left && oRight > left) {
+      left = oRight;
+    } else if (oRight >= right && oLeft < right) {
+      right = oLeft;
+    }
+  }
+  if (left >= right || top >= bottom) {
+    return {left, top, 0, 0};
+  }
+  return {left, top, right - left, bottom - top};
+}
+
+bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+
+}  // namespace
+
+std::optional<CommandDrawer::Tiles> CommandDrawer::TilesOf(TextureCache& cache, const DrawCommand& command,
+                                                          int outputHeight) {
+  if (!command.texture || !OneColor(command.corners)) {
+    return std::nullopt;
+  }
+  std::optional<Copy> copy = PlanCopy(command, outputHeight);
+  if (!copy || copy->placement.degrees != 0.0 || copy->flip != SDL_FLIP_NONE) {
+    return std::nullopt;
+  }
+  TextureCache::Device device = ScaledForCopy(cache, command, *copy);
+  const SDL_FRect& place = copy->placement.destination;
+  Tiles tiles{.drawn = {int(place.x), int(place.y), int(place.w), int(place.h)},
+              .texelToPixel = {int(place.x) - copy->source.x, int(place.y) - copy->source.y},
+              .coverage = device.opaque ? nullptr : device.coverage};
+  bool unscaled = copy->source.w == tiles.drawn.w && copy->source.h == tiles.drawn.h;
+  if (!device.texture || (!device.opaque && (!unscaled || !device.coverage))) {
+    return std::nullopt;
+  }
+  if (command.clip) {
+    SDL_Rect clip = ClipToSdl(*command.clip, outputHeight), within{0, 0, 0, 0};
+    SDL_IntersectRect(&tiles.drawn, &clip, &within);
+    tiles.drawn = within;
+  }
+  return tiles;
+}
+
+SDL_Rect CommandDrawer::Uncovered(TextureCache& cache, const DrawCommand& command, const SDL_Rect& rect,
+                                  int outputHeight) {
+  const auto& c = command.corners;
+  if (!OneColor(c) || ToByte(c[0].color.a) != 255) {
+    return rect;  // blended over what is under it
+  }
+  if (!command.texture) {
+    if (!PositionsUpright(c)) {
+      return rect;
+    }
+    // SDL truncates a fill's corner and size to whole pixels.
+    SDL_FRect area = FillDestination(command, outputHeight);
+    SDL_Rect drawn{int(std::trunc(area.x)), int(std::trunc(area.y)), int(std::trunc(area.w)), int(std::trunc(area.h))};
+    if (command.clip) {
+      SDL_Rect clip = ClipToSdl(*command.clip, outputHeight), within{0, 0, 0, 0};
+      SDL_IntersectRect(&drawn, &clip, &within);
+      drawn = within;
+    }
+    return TrimByRect(rect, drawn);
+  }
+  std::optional<Tiles> tiles = TilesOf(cache, command, outputHeight);
+  if (!tiles) {
+    return rect;
+  }
+  if (!tiles->coverage) {
+    return TrimByRect(rect, tiles->drawn);
+  }
+  // Opaque tiles of a copy at full alpha are copied plainly (CopyShownTiles).
+  const TextureCache::Coverage& coverage = *tiles->coverage;
+  const SDL_Rect& drawn = tiles->drawn;
+  const SDL_Point offset = tiles->texelToPixel;
+  constexpr int kTile = TextureCache::Coverage::kTile;
+  return TrimEdges(rect, offset, kTile, [&](const SDL_Rect& band) {
+    if (!Contains(drawn, band)) {
+      return false;
+    }
+    int column0 = (band.x - offset.x) / kTile, column1 = (band.x + band.w - 1 - offset.x) / kTile;
+    int row0 = (band.y - offset.y) / kTile, row1 = (band.y + band.h - 1 - offset.y) / kTile;
+    if (column1 >= coverage.columns || row1 >= coverage.rows) {
+      return false;
+    }
+    for (int row = row0; row <= row1; ++row) {
+      for (int column = column0; column <= column1; ++column) {
+        if (coverage.At(column, row) != TextureCache::Coverage::kOpaque) {
+          return false;
+        }
+      }
+    }
+    return true;
+  });
+}
+
+bool CommandDrawer::DrawShaded(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
+                               Color clear, const SDL_Rect& region, int outputWidth, int outputHeight) {
+  std::optional<size_t> cover = _surface ? LastCover(cache, commands, region, outputHeight) : std::nullopt;
+  if (!cover) {
+    return false;
+  }
+  // The picture: a plain row copy of a streamed texture in the surface's format (Covers: upright,
+  // opaque, alpha 1, over all of the region), not tinted.
+  const DrawCommand& picture = commands[*cover];
+  std::optional<Copy> copy = picture.texture ? PlanCopy(picture, outputHeight) : std::nullopt;
+  TextureCache::Device device = picture.texture ? cache.Get(picture.texture, false) : TextureCache::Device{};
+  Uint32 format = 0;
+  int access = 0;
+  SDL_Color tint = ToSdl(picture.corners[0].color);
+  if (!copy || !device.texture || tint.r != 255 || tint.g != 255 || tint.b != 255 ||
+      copy->source.w != int(copy->placement.destination.w) || copy->source.h != int(copy->placement.destination.h) ||
+      SDL_QueryTexture(device.texture, &format, &access, nullptr, nullptr) != 0 ||
+      access != SDL_TEXTUREACCESS_STREAMING || format != _surface->format->format) {
+    return false;
+  }
+  SDL_Point texelToPixel{int(copy->placement.destination.x) - copy->source.x,
+                         int(copy->placement.destination.y) - copy->source.y};
+  // The fill over it, and what lies between them: `shaded` keeps to where none of those shows.
+  SDL_Rect shaded = region;
+  auto exclude = [&shaded](const SDL_Rect& blocker) {  // cut at the edge that keeps the most
+    SDL_Rect overlap;
+    if (!SDL_IntersectRect(&shaded, &blocker, &overlap)) {
+      return;
+    }
+    int right = shaded.x + shaded.w, bottom = shaded.y + shaded.h;
+    std::array<SDL_Rect, 4> cuts{SDL_Rect{shaded.x, overlap.y + overlap.h, shaded.w, bottom - overlap.y - overlap.h},
+                                 SDL_Rect{shaded.x, shaded.y, shaded.w, overlap.y - shaded.y},
+                                 SDL_Rect{overlap.x + overlap.w, shaded.y, right - overlap.x - overlap.w, shaded.h},
+                                 SDL_Rect{shaded.x, shaded.y, overlap.x - shaded.x, shaded.h}};
+    shaded = *std::ranges::max_element(cuts, {}, [](const SDL_Rect& r) { return (long long)r.w * r.h; });
+  };
+  constexpr size_t kMostBetween = 8;  // commands between the picture and the fill
+  std::optional<size_t> fill;
+  size_t between = 0;
+  for (size_t k = *cover + 1; k < commands.size() && !fill && shaded.w > 0 && shaded.h > 0; ++k) {
+    const DrawCommand& command = commands[k];
+    SDL_Rect bounds = Damage::Bounds(command, outputWidth, outputHeight);
+    if (!SDL_HasIntersection(&bounds, &shaded)) {
+      continue;
+    }
+    const auto& c = command.corners;
+    Uint8 alpha = ToByte(c[0].color.a);
+    if (!command.texture && OneColor(c) && PositionsUpright(c) && alpha > 0 && alpha < 255) {
+      // BlendFill's pixels: the truncated rectangle, at least one pixel each way, within the clip.
+      SDL_FRect area = FillDestination(command, outputHeight);
+      SDL_Rect drawn{int(area.x), int(area.y), std::max(int(area.w), 1), std::max(int(area.h), 1)}, within;
+      if (command.clip) {
+        SDL_Rect clip = ClipToSdl(*command.clip, outputHeight);
+        drawn = SDL_IntersectRect(&drawn, &clip, &within) ? within : SDL_Rect{0, 0, 0, 0};
+      }
+      shaded = SDL_IntersectRect(&shaded, &drawn, &within) ? within : SDL_Rect{0, 0, 0, 0};
+      fill = k;
+      break;
+    }
+    if (++between > kMostBetween) {
+      return false;
+    }
+    // What it can draw over the picture: its tiles that are not transparent, else all it touches.
+    std::optional<Tiles> tiles = TilesOf(cache, command, outputHeight);
+    if (!tiles || !tiles->coverage) {
+      exclude(tiles ? tiles->drawn : bounds);
+      continue;
+    }
+    constexpr int kTile = TextureCache::Coverage::kTile;
+    const TextureCache::Coverage& coverage = *tiles->coverage;
+    for (bool cut = true; cut && shaded.w > 0 && shaded.h > 0;) {
+      cut = false;
+      SDL_Rect inside;
+      if (!SDL_IntersectRect(&shaded, &tiles->drawn, &inside)) {
+        break;
+      }
+      int column0 = (inside.x - tiles->texelToPixel.x) / kTile;
+      int column1 = (inside.x + inside.w - 1 - tiles->texelToPixel.x) / kTile;
+      int row0 = (inside.y - tiles->texelToPixel.y) / kTile;
+      int row1 = (inside.y + inside.h - 1 - tiles->texelToPixel.y) / kTile;
+      for (int row = row0; row <= row1 && !cut; ++row) {
+        for (int column = column0; column <= column1 && !cut; ++column) {
+          bool shows = row >= coverage.rows || column >= coverage.columns ||
+                       coverage.At(column, row) != TextureCache::Coverage::kTransparent;
+          if (shows) {
+            SDL_Rect tile{column * kTile + tiles->texelToPixel.x, row * kTile + tiles->texelToPixel.y, kTile, kTile};
+            exclude(tile);
+            cut = true;
+          }
+        }
+      }
+    }
+  }
+  // Worth it only for most of the region.
+  if (!fill || (long long)shaded.w * shaded.h * 2 < (long long)region.w * region.h) {
+    return false;
+  }
+  Flush(renderer);
+  SDL_RenderFlush(renderer);
+  SDL_Rect source{shaded.x - texelToPixel.x, shaded.y - texelToPixel.y, shaded.w, shaded.h};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(device.texture, &source, &pixels, &pitch) != 0) {
+    return false;
+  }
+  bool blended = BlendCopy(*_surface, shaded, static_cast<const uint8_t*>(pixels), pitch,
+                           ToSdl(commands[*fill].corners[0].color));
+  SDL_UnlockTexture(device.texture);
+  if (!blended) {
+    return false;
+  }
+  cache.Get(picture.texture);  // counted as drawn, as a copy of it would be
+  DrawEach(renderer, cache, commands.subspan(*fill + 1), shaded, true, outputWidth, outputHeight);
+  // Around it, as usual.
+  int right = region.x + region.w, bottom = region.y + region.h;
+  int shadedRight = shaded.x + shaded.w, shadedBottom = shaded.y + shaded.h;
+  std::array<SDL_Rect, 4> around{SDL_Rect{region.x, region.y, region.w, shaded.y - region.y},
+                                 SDL_Rect{region.x, shadedBottom, region.w, bottom - shadedBottom},
+                                 SDL_Rect{region.x, shaded.y, shaded.x - region.x, shaded.h},
+                                 SDL_Rect{shadedRight, shaded.y, right - shadedRight, shaded.h}};
+  for (const SDL_Rect& band : around) {
+    if (band.w > 0 && band.h > 0) {
+      DrawOver(renderer, cache, commands, clear, band, true, outputWidth, outputHeight);
+    }
+  }
+  return true;
 }
 
 bool CommandDrawer::DrawCopy(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command,

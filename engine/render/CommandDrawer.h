@@ -21,6 +21,10 @@
 // blending: on the software renderer a blended full-screen fill costs about 20 times a plain one.
 // When such a quad, upright and unclipped, covers the whole output (a full-window video), the
 // clear and the commands before it are skipped: none of their pixels would show.
+// A damaged region that a streamed picture covers under a translucent fill (the shade under the
+// player's controls) gets the picture's copy and the fill in one pass over its pixels, where
+// nothing drawn between the two shows (DrawShaded); a full redraw draws them one by one, so the
+// damage check compares the two ways.
 // Internal to the render layer.
 //
 // Main thread only.
@@ -60,6 +64,12 @@ class CommandDrawer {
   // The pixels (SDL's top-left coordinates, before clipping) `command` covers when it is drawn
   // as an upright copy of its texture, exactly; nullopt when it is drawn another way.
   static std::optional<SDL_Rect> UprightCopyPixels(const DrawCommand& command, int outputHeight);
+  // `rect` (SDL's top-left pixels) less the band along its top, bottom, left or right edge that
+  // drawing `command` sets to opaque pixels whatever was under them (Damage::Occluder): a fill
+  // or upright copy of an opaque texture at alpha 1, or the opaque tiles (TextureCache::Coverage)
+  // of an unscaled upright copy at alpha 1; `rect` itself when it hides no whole band.
+  static SDL_Rect Uncovered(TextureCache& cache, const DrawCommand& command, const SDL_Rect& rect,
+                            int outputHeight);
 
  private:
   // What a run of geometry shares.
@@ -99,9 +109,27 @@ class CommandDrawer {
                                          const SDL_Rect& area, int outputHeight);
   static bool Covers(TextureCache& cache, const DrawCommand& command, const SDL_Rect& area, int outputHeight);
   void Clear(SDL_Renderer* renderer, Color clear);
+  // Where an upright copy at its drawn size lands (within its clip) and which of its pixels are
+  // opaque: all of them (`coverage` nullptr) or its Coverage's opaque tiles, texel (x, y) at
+  // pixel (x, y) + texelToPixel; nullopt for a quad drawn another way.
+  struct Tiles {
+    SDL_Rect drawn;
+    SDL_Point texelToPixel;
+    const TextureCache::Coverage* coverage = nullptr;
+  };
+  static std::optional<Tiles> TilesOf(TextureCache& cache, const DrawCommand& command, int outputHeight);
+  // A region that an opaque picture in the surface's format covers under a translucent fill
+  // (the shade under the controls) is drawn with the picture's copy and the fill in one pass
+  // (BlendCopy) where nothing between the two shows, and as usual around that; false, having
+  // drawn nothing, when the region is not like that.
+  bool DrawShaded(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
+                  const SDL_Rect& region, int outputWidth, int outputHeight);
   // Draws `commands` from the first that hides `area` (the output, or a region of it), each
   // clipped to `region` when there is one.
   void DrawOver(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands, Color clear,
+                const SDL_Rect& area, bool region, int outputWidth, int outputHeight);
+  // Draws each of `commands` (clipped to `area` when `region`; only those that touch it).
+  void DrawEach(SDL_Renderer* renderer, TextureCache& cache, std::span<const DrawCommand> commands,
                 const SDL_Rect& area, bool region, int outputWidth, int outputHeight);
   void DrawOne(SDL_Renderer* renderer, TextureCache& cache, const DrawCommand& command, const BatchKey& key,
                int outputHeight);

@@ -94,7 +94,7 @@ std::vector<SDL_Rect> Damage::Between(std::span<const DrawCommand> previous, std
 }
 
 void Damage::Between(std::span<const DrawCommand> previous, std::span<const DrawCommand> next, int width, int height,
-                     std::vector<SDL_Rect>& rects) {
+                     std::vector<SDL_Rect>& rects, const Occluder* occluder) {
   rects.clear();
   size_t shared = std::min(previous.size(), next.size());
   size_t head = 0;
@@ -109,15 +109,29 @@ void Damage::Between(std::span<const DrawCommand> previous, std::span<const Draw
   std::span<const DrawCommand> after = next.subspan(head, next.size() - head - tail);
   if (before.size() == after.size()) {
     // Pairs in the same place of both lists: an equal pair draws the same pixels in both.
+    // `rect`, damaged by the pair at `index`, less what equal commands after it hide.
+    auto uncovered = [&](SDL_Rect rect, size_t index) {
+      for (size_t k = head + index + 1; occluder && k < next.size() && !Empty(rect); ++k) {
+        size_t pair = k - head;  // within `before` and `after` while below their size
+        if (pair < after.size() && !(before[pair] == after[pair])) {
+          continue;
+        }
+        SDL_Rect bounds = Bounds(next[k], width, height);
+        if (Overlap(bounds, rect)) {
+          rect = occluder->Uncovered(next[k], rect);
+        }
+      }
+      return rect;
+    };
     for (size_t i = 0; i < before.size(); ++i) {
       if (before[i] == after[i]) {
         continue;
       }
       if (std::optional<SDL_Rect> content = ContentChange(before[i], after[i], width, height)) {
-        rects.push_back(*content);
+        rects.push_back(uncovered(*content, i));
       } else {
-        rects.push_back(Bounds(before[i], width, height));
-        rects.push_back(Bounds(after[i], width, height));
+        rects.push_back(uncovered(Bounds(before[i], width, height), i));
+        rects.push_back(uncovered(Bounds(after[i], width, height), i));
       }
     }
   } else {

@@ -44,6 +44,19 @@ bool ChangesMostOf(const std::vector<SDL_Rect>& regions, const RenderBackend::Ta
   return changed * 2 > static_cast<long long>(target.width) * target.height;
 }
 
+// What the drawer paints opaque, for the damage to leave out (Damage::Occluder).
+class DrawnOpaque final : public Damage::Occluder {
+ public:
+  DrawnOpaque(TextureCache& cache, int outputHeight) : _cache(cache), _outputHeight(outputHeight) {}
+  SDL_Rect Uncovered(const DrawCommand& command, const SDL_Rect& rect) const override {
+    return CommandDrawer::Uncovered(_cache, command, rect, _outputHeight);
+  }
+
+ private:
+  TextureCache& _cache;
+  int _outputHeight;
+};
+
 }  // namespace
 
 struct Graphics::Impl {
@@ -333,7 +346,12 @@ bool Graphics::SubmitSwapping(std::vector<DrawCommand>& commands, Color clear) {
   std::vector<SDL_Rect>* regions = nullptr;
   if (target.renderer && impl.backend->redrawsDamage() && impl.submitted && !impl.dirty && !impl.pending &&
       clear == impl.lastClear) {
-    Damage::Between(impl.last, commands, target.width, target.height, impl.regions);
+    // Which tiles of a texture are opaque is known on the software renderer (TextureCache).
+    std::optional<DrawnOpaque> opaque;
+    if (target.surface) {
+      opaque.emplace(*target.textures, target.height);
+    }
+    Damage::Between(impl.last, commands, target.width, target.height, impl.regions, opaque ? &*opaque : nullptr);
     regions = &impl.regions;
   }
   if (regions && impl.backend->copiesFrame() && ChangesMostOf(*regions, target)) {

@@ -1,8 +1,10 @@
 // Damage-driven drawing: which rectangles a change between two frames damages, and that a frame
 // drawn by its damage alone is pixel for pixel the frame a full redraw gives (real SDL rendering,
 // every damage-drawn frame compared with a full redraw by Graphics itself): headless with SDL's
-// software renderer, and with SDL's opengl renderer drawing into its canvas (the offscreen video
-// driver over EGL, Mesa's llvmpipe without a GPU; skipped where it cannot be made).
+// software renderer, in a window with SDL's software renderer (the dummy video driver: pictures
+// streamed in the window surface's format), and with SDL's opengl renderer drawing into its
+// canvas (the offscreen video driver over EGL, Mesa's llvmpipe without a GPU; skipped where it
+// cannot be made).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -22,7 +24,9 @@
 #endif
 #endif
 
+#include "engine/render/CommandDrawer.h"
 #include "engine/render/Damage.h"
+#include "engine/render/TextureCache.h"
 #include "engine/render/Graphics.h"
 #include "support/DrawChecks.h"
 
@@ -200,6 +204,87 @@ TEST(DamageRectangles, EachKindOfChangeDamagesWhereItWasAndWhereItIs) {
       << damage[0].x << "," << damage[0].y << " " << damage[0].w << "x" << damage[0].h;
 }
 
+// The drawer's knowledge of opaque pixels, for Damage::Between.
+class DrawerOccluder final : public Damage::Occluder {
+ public:
+  explicit DrawerOccluder(TextureCache& cache) : _cache(cache) {}
+  SDL_Rect Uncovered(const DrawCommand& command, const SDL_Rect& rect) const override {
+    return CommandDrawer::Uncovered(_cache, command, rect, kHeight);
+  }
+
+ private:
+  TextureCache& _cache;
+};
+
+// Art of `width` x `height` whose rows from `translucentFrom` on are half transparent.
+std::shared_ptr<Texture> BarArt(int width, int height, int translucentFrom) {
+  auto texture = Texture::Create(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      texture->SetPixel(x, y, {uint8_t(40 + x), uint8_t(90 + y), 200, uint8_t(y < translucentFrom ? 255 : 128)});
+    }
+  }
+  return texture;
+}
+
+// A playing picture under the controls' bar: the rows that an unchanged opaque bar drawn over it
+// hides are left out of the picture's damage, and nothing else is.
+TEST(DamageRectangles, WhatAnUnchangedOpaqueQuadOverAChangeHidesIsLeftOut) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(surface, nullptr);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(renderer, nullptr);
+  {
+    TextureCache cache(renderer);
+    DrawerOccluder occluder(cache);
+    auto picture = Checker(80, 48);
+    DrawCommand background = Quad({0, 0, 96, 64}, {0.2f, 0.2f, 0.3f, 1});
+    DrawCommand shown = Quad({8, 8, 80, 48}, Color::White(), picture);  // SDL rows 8..56
+    picture->SetPixel(0, 0, {1, 2, 3, 255});
+    DrawCommand next = Quad({8, 8, 80, 48}, Color::White(), picture);
+    DrawCommand bar = Quad({0, 40, 96, 24}, {0.9f, 0.5f, 0.1f, 1});  // SDL rows 0..24
+    DrawCommand translucentBar = Quad({0, 40, 96, 24}, {0.9f, 0.5f, 0.1f, 0.9f});
+    DrawCommand clippedBar = bar;
+    clippedBar.clip = Rect(0, 48, 96, 16);  // SDL rows 0..16
+    // 32 opaque rows (one row of tiles) over 8 half-transparent ones, unscaled: SDL rows 0..40.
+    DrawCommand tiledBar = Quad({0, 24, 96, 40}, Color::White(), BarArt(96, 40, 32));
+    DrawCommand dot = Quad({30, 50, 4, 4}, {0, 1, 0, 1}), movedDot = Quad({60, 50, 4, 4}, {0, 1, 0, 1});
+    const SDL_Rect whole{8, 8, 80, 48};
+    struct Case {
+      const char* name;
+      std::vector<DrawCommand> before, after;
+      SDL_Rect expected;  // the damage, as one rectangle
+    } cases[] = {
+        {"opaque bar over it", {background, shown, bar}, {background, next, bar}, {8, 24, 80, 32}},
+        {"translucent bar", {background, shown, translucentBar}, {background, next, translucentBar}, whole},
+        {"bar under it", {background, bar, shown}, {background, bar, next}, whole},
+        {"clipped bar", {background, shown, clippedBar}, {background, next, clippedBar}, {8, 16, 80, 40}},
+        {"opaque tiles of art", {background, shown, tiledBar}, {background, next, tiledBar}, {8, 32, 80, 24}},
+    };
+    for (const Case& c : cases) {
+      std::vector<SDL_Rect> damage;
+      Damage::Between(c.before, c.after, kWidth, kHeight, damage, &occluder);
+      ASSERT_EQ(damage.size(), 1u) << c.name;
+      EXPECT_TRUE(SDL_RectEquals(&damage[0], &c.expected))
+          << c.name << ": " << damage[0].x << "," << damage[0].y << " " << damage[0].w << "x" << damage[0].h;
+    }
+    // A bar that moves too: it is no cover, and the picture is damaged whole.
+    DrawCommand movedBar = Quad({0, 38, 96, 24}, {0.9f, 0.5f, 0.1f, 1});
+    std::vector<DrawCommand> before{background, shown, bar}, after{background, next, movedBar};
+    std::vector<SDL_Rect> damage;
+    Damage::Between(before, after, kWidth, kHeight, damage, &occluder);
+    EXPECT_TRUE(Covered(damage, whole));
+    // What changes over the bar is damaged where it was and where it is, bar or no bar.
+    before = {background, shown, bar, dot};
+    after = {background, next, bar, movedDot};
+    Damage::Between(before, after, kWidth, kHeight, damage, &occluder);
+    EXPECT_TRUE(Covered(damage, Pixels(Rect(30, 50, 4, 4))));
+    EXPECT_TRUE(Covered(damage, Pixels(Rect(60, 50, 4, 4))));
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+
 TEST(DamageRectangles, ManyChangesAreMergedIntoAFewRectanglesThatDoNotOverlap) {
   std::vector<SDL_Rect> rects;
   for (int i = 0; i < 30; ++i) {
@@ -278,6 +363,75 @@ TEST_P(DamageDrawingTest, EveryFrameDrawnByItsDamageEqualsAFullRedraw) {
     graphics->Submit(std::move(frame), Color::Black());
   }
   EXPECT_GT(graphics->damageFrames(), 20u);
+  EXPECT_EQ(graphics->damageMismatches(), 0u);
+}
+
+// A picture that the drawing code writes straight into a device texture (a video's).
+class StreamedPicture final : public Texture {
+ public:
+  StreamedPicture(int width, int height) : Texture(width, height, true) {}
+  bool streamable() const override { return true; }
+  void Paint(int step) {
+    for (int y = 0; y < height(); ++y) {
+      for (int x = 0; x < width(); ++x) {
+        SetPixel(x, y, {uint8_t(x * 2 + step * 9), uint8_t(y * 2 + step), uint8_t((x ^ y) + step * 5), 255});
+      }
+    }
+    Apply(true);
+  }
+};
+
+// The software renderer in a window (SDL's dummy video driver), the way the player shows its
+// controls: a playing picture inside a frame whose border overlaps its edges, under a shade,
+// an opaque bar with translucent edges, a button and a growing progress fill, shown, changed,
+// hidden, shown again and with the window resized; every frame drawn by its damage is compared
+// with a full redraw by Graphics itself.
+TEST(DamageDrawingSoftware, ControlsOverAPlayingPictureAreDrawnAsAFullRedrawDrawsThem) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  auto graphics =
+      Graphics::Create({.width = 320, .height = 240, .backend = GraphicsBackend::Software, .checkDamage = true});
+  if (graphics->backend() != GraphicsBackend::Software) {
+    GTEST_SKIP() << "no software window with SDL's dummy video driver here";
+  }
+  auto picture = std::make_shared<StreamedPicture>(280, 200);
+  auto frameArt = Texture::Create(320, 240);  // an opaque border, soft inner corners over the picture
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      bool border = x < 24 || x >= 296 || y < 16 || y >= 224;
+      bool corner = (x < 40 || x >= 280) && (y < 36 || y >= 204);
+      frameArt->SetPixel(x, y, {230, 120, 40, uint8_t(border ? 255 : corner ? 120 : 0)});
+    }
+  }
+  auto bar = BarArt(320, 40, 30);
+  int width = 320, height = 240;
+  for (int step = 0; step < 40; ++step) {
+    if (step == 25) {
+      SDL_Window* window = nullptr;
+      for (Uint32 id = 1; id < 64; ++id) {
+        window = SDL_GetWindowFromID(id) ? SDL_GetWindowFromID(id) : window;
+      }
+      ASSERT_NE(window, nullptr);
+      SDL_SetWindowSize(window, 360, 260);
+      graphics->PumpEvents();
+      width = graphics->width();
+      height = graphics->height();
+    }
+    float w = float(width), h = float(height);
+    picture->Paint(step);
+    std::vector<DrawCommand> frame;
+    frame.push_back(Quad({0, 0, w, h}, {0.3f, 0.6f, 0.9f, 1}));
+    frame.push_back(Quad({20, 20, 280, 200}, Color::White(), picture));
+    frame.push_back(Quad({0, 0, 320, 240}, Color::White(), frameArt));
+    bool controls = step % 12 < 7;
+    if (controls) {
+      frame.push_back(Quad({0, 0, w, h}, {0, 0, 0, step % 12 == 5 ? 0.3f : 0.18f}));
+      frame.push_back(Quad({0, h - 40 - float(step % 12 == 4), 320, 40}, {1, 1, 1, step % 12 == 3 ? 0.9f : 1}, bar));
+      frame.push_back(Quad({120, h - 20, 20, 12}, {1, step % 2 ? 0.2f : 0.8f, 0.2f, 1}));
+      frame.push_back(Quad({40, 36, 4 + float(step) * 5.5f, 6}, {1, 0.5f, 0, 1}));
+    }
+    graphics->Submit(std::move(frame), Color::Black());
+  }
+  EXPECT_GT(graphics->damageFrames(), 30u);
   EXPECT_EQ(graphics->damageMismatches(), 0u);
 }
 
