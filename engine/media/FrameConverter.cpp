@@ -1,8 +1,11 @@
 #include "engine/media/FrameConverter.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -11,11 +14,13 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "engine/core/ThreadPool.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureStream.h"
 
@@ -82,11 +87,168 @@ bool UploadsAsYuv(const AVFrame& frame) {
          frame.height > 0;
 }
 
+// A bilinear context for `shape` (source width, height, format; destination width, height,
+// format) on `threads` slice threads; nullptr when libswscale cannot convert it.
+SwsContext* MakeContext(const std::array<int, 6>& shape, int threads) {
+  SwsContext* sws = sws_alloc_context();
+  if (!sws) {
+    return nullptr;
+  }
+  const std::pair<const char*, int64_t> options[] = {
+      {"srcw", shape[0]}, {"srch", shape[1]}, {"src_format", shape[2]}, {"dstw", shape[3]},
+      {"dsth", shape[4]}, {"dst_format", shape[5]}, {"sws_flags", SWS_BILINEAR}, {"threads", threads}};
+  for (const auto& [name, value] : options) {
+    if (av_opt_set_int(sws, name, value, 0) < 0) {
+      sws_freeContext(sws);
+      return nullptr;
+    }
+  }
+  if (sws_init_context(sws, nullptr, nullptr) < 0) {
+    sws_freeContext(sws);
+    return nullptr;
+  }
+  return sws;
+}
+
+// Slice threads for a large picture: one per core the process may run on (av_cpu_count follows
+// the CPU affinity mask), at most 3; beyond that the main thread waits hardly less and every
+// thread adds its share of work at the bands' edges and of waking up.
+int DefaultThreads() { return std::clamp(av_cpu_count(), 1, 3); }
+
 }  // namespace
 
-FrameConverter::Context::~Context() { sws_freeContext(sws); }
+struct FrameConverter::Preparing {
+  std::mutex mutex;  // guards made, done and abandoned
+  Shape shape{};
+  int threads = 1;
+  SwsContext* made = nullptr;
+  bool done = false;
+  bool abandoned = false;
 
-FrameConverter::~FrameConverter() { av_freep(&_planes[0]); }
+  // Lets go of `preparing`: its context, made or still to come, is freed.
+  static void Abandon(std::shared_ptr<Preparing>& preparing) {
+    if (!preparing) {
+      return;
+    }
+    std::lock_guard lock(preparing->mutex);
+    sws_freeContext(std::exchange(preparing->made, nullptr));
+    preparing->abandoned = true;
+    preparing.reset();
+  }
+};
+
+FrameConverter::Made::~Made() { sws_freeContext(sws); }
+
+FrameConverter::Made::Made(Made&& other) noexcept
+    : sws(std::exchange(other.sws, nullptr)),
+      shape(std::exchange(other.shape, {})),
+      threads(other.threads),
+      coefficients(other.coefficients),
+      fullRange(other.fullRange) {}
+
+FrameConverter::Made& FrameConverter::Made::operator=(Made&& other) noexcept {
+  if (this != &other) {
+    sws_freeContext(sws);
+    sws = std::exchange(other.sws, nullptr);
+    shape = std::exchange(other.shape, {});
+    threads = other.threads;
+    coefficients = other.coefficients;
+    fullRange = other.fullRange;
+  }
+  return *this;
+}
+
+FrameConverter::Context::~Context() { Preparing::Abandon(preparing); }
+
+FrameConverter::FrameConverter(Options options)
+    : _options(options), _threads(options.threads > 0 ? options.threads : DefaultThreads()) {}
+
+FrameConverter::~FrameConverter() {
+  av_frame_free(&_planes);
+  av_frame_free(&_target);
+  av_buffer_unref(&_planesBuffer);
+}
+
+int FrameConverter::ThreadsFor(int width, int height) const {
+  return _threads > 1 && int64_t{width} * height >= _options.threadedPixels ? _threads : 1;
+}
+
+FrameConverter::Made* FrameConverter::ContextFor(Context& context, const Shape& shape, bool threaded) {
+  std::array<Made, 2>& kept = context.kept;
+  // The latest first; one of the same shape is replaced, else the older of the two goes.
+  auto keep = [&kept](Made made) -> Made* {
+    if (kept[1].shape == made.shape) {
+      std::swap(kept[0], kept[1]);
+    } else if (kept[0].shape != made.shape) {
+      kept[1] = std::move(kept[0]);
+    }
+    kept[0] = std::move(made);
+    return &kept[0];
+  };
+  auto make = [&keep, &shape](int threads) -> Made* {
+    Made made;
+    made.sws = MakeContext(shape, threads);
+    if (!made.sws) {
+      return nullptr;
+    }
+    made.shape = shape;
+    made.threads = threads;
+    return keep(std::move(made));
+  };
+  // A threaded context made on the pool takes the place of its shape's one-thread context.
+  if (context.preparing) {
+    std::unique_lock lock(context.preparing->mutex);
+    if (context.preparing->done) {
+      Made made;
+      made.sws = std::exchange(context.preparing->made, nullptr);
+      made.shape = context.preparing->shape;
+      made.threads = context.preparing->threads;
+      lock.unlock();
+      if (made.sws) {
+        keep(std::move(made));
+      } else {
+        context.unthreaded = context.preparing->shape;  // libswscale cannot thread it: not asked again
+      }
+      context.preparing.reset();
+    }
+  }
+  if (kept[1].shape == shape && kept[0].shape != shape) {
+    std::swap(kept[0], kept[1]);
+  }
+  int threads = !threaded || shape == context.unthreaded ? 1 : ThreadsFor(shape[3], shape[4]);
+  bool found = kept[0].sws && kept[0].shape == shape;
+  if (found && kept[0].threads == threads) {
+    return &kept[0];
+  }
+  if (threads == 1) {
+    return make(1);
+  }
+  if (!_options.prepareOnPool) {
+    if (Made* threaded = make(threads)) {
+      return threaded;
+    }
+    context.unthreaded = shape;
+    return make(1);
+  }
+  if (!context.preparing || context.preparing->shape != shape) {
+    Preparing::Abandon(context.preparing);
+    auto preparing = std::make_shared<Preparing>();
+    preparing->shape = shape;
+    preparing->threads = threads;
+    context.preparing = preparing;
+    ThreadPool::Shared().Submit([preparing] {
+      SwsContext* sws = MakeContext(preparing->shape, preparing->threads);
+      std::lock_guard lock(preparing->mutex);
+      if (preparing->abandoned) {
+        sws_freeContext(sws);
+        return;
+      }
+      preparing->made = sws;
+      preparing->done = true;
+    });
+  }
+  return found ? &kept[0] : make(1);
+}
 
 Result<void> FrameConverter::Convert(const AVFrame& frame, Texture& texture) {
   if (!texture.hasPixels()) {
@@ -148,7 +310,8 @@ bool FrameConverter::UploadYuv(const AVFrame& frame, Texture& texture, TextureSt
 
 Result<void> FrameConverter::Scale(const AVFrame& frame, int format, uint8_t* destination, int pitch, int width,
                                    int height) {
-  Source source{.planes = frame.data,
+  Source source{.frame = &frame,
+                .planes = frame.data,
                 .pitches = frame.linesize,
                 .width = frame.width,
                 .height = frame.height,
@@ -157,13 +320,16 @@ Result<void> FrameConverter::Scale(const AVFrame& frame, int format, uint8_t* de
                 .fullRange = frame.color_range == AVCOL_RANGE_JPEG};
   bool scaled = frame.width != width || frame.height != height;
   if (!scaled || HasAlpha(frame)) {
-    return Run(_direct, source, format, destination, pitch, width, height);
+    // libswscale's slice threads write a scaled picture with alpha differently from one
+    // context from the second picture on (rows at a band's edge): on one thread.
+    return Run(_direct, source, format, destination, pitch, width, height, !HasAlpha(frame));
   }
   if (auto planes = ScaleToPlanes(source, width, height); !planes) {
     return planes;
   }
-  Source scaledPlanes{.planes = _planes,
-                      .pitches = _planePitches,
+  Source scaledPlanes{.frame = _planes,
+                      .planes = _planes->data,
+                      .pitches = _planes->linesize,
                       .width = width,
                       .height = height,
                       .format = AV_PIX_FMT_YUV420P,
@@ -173,69 +339,91 @@ Result<void> FrameConverter::Scale(const AVFrame& frame, int format, uint8_t* de
 }
 
 Result<void> FrameConverter::ScaleToPlanes(const Source& source, int width, int height) {
-  if (_planesWidth != width || _planesHeight != height) {
-    av_freep(&_planes[0]);
-    _planesWidth = _planesHeight = 0;
-    // Rows padded to 64 bytes: the conversion after reads whole groups of pixels.
-    int bytes = av_image_alloc(_planes, _planePitches, width, height, AV_PIX_FMT_YUV420P, 64);
+  if (!_planes && !(_planes = av_frame_alloc())) {
+    return Failure{"no memory for a scaled picture"};
+  }
+  if (_planes->width != width || _planes->height != height) {
+    av_frame_unref(_planes);
+    // Rows padded to 64 bytes, as av_image_alloc pads them: the conversion after reads whole
+    // groups of pixels.
+    int pitches[4] = {};
+    uint8_t* offsets[4] = {};
+    if (av_image_fill_linesizes(pitches, AV_PIX_FMT_YUV420P, (width + 7) & ~7) < 0) {
+      return Failure{"no memory for a scaled picture"};
+    }
+    for (int& pitch : pitches) {
+      pitch = (pitch + 63) & ~63;
+    }
+    int bytes = av_image_fill_pointers(offsets, AV_PIX_FMT_YUV420P, height, nullptr, pitches);
     if (bytes < 0) {
       return Failure{"no memory for a scaled picture"};
     }
-    std::memset(_planes[0], 0, static_cast<size_t>(bytes));
-    _planesWidth = width;
-    _planesHeight = height;
+    // Kept across sizes: a picture no larger than one before reuses its memory.
+    size_t wanted = static_cast<size_t>(bytes) + 64;
+    if (!_planesBuffer || _planesBuffer->size < wanted) {
+      av_buffer_unref(&_planesBuffer);
+      if (!(_planesBuffer = av_buffer_allocz(wanted))) {
+        return Failure{"no memory for a scaled picture"};
+      }
+    }
+    if (!(_planes->buf[0] = av_buffer_ref(_planesBuffer))) {
+      return Failure{"no memory for a scaled picture"};
+    }
+    av_image_fill_pointers(_planes->data, AV_PIX_FMT_YUV420P, height, _planesBuffer->data, pitches);
+    std::copy(std::begin(pitches), std::end(pitches), _planes->linesize);
+    _planes->format = AV_PIX_FMT_YUV420P;
+    _planes->width = width;
+    _planes->height = height;
   }
   // The planes keep the picture's range: the conversion to RGB reads them with it.
   return Run(_scaler, source, AV_PIX_FMT_YUV420P, nullptr, 0, width, height);
 }
 
 Result<void> FrameConverter::Run(Context& context, const Source& source, int format, uint8_t* destination, int pitch,
-                                 int width, int height) {
+                                 int width, int height, bool threaded) {
   auto from = static_cast<AVPixelFormat>(source.format);
   auto to = static_cast<AVPixelFormat>(format);
-  SwsContext* sws = sws_getCachedContext(context.sws, source.width, source.height, from, width, height, to,
-                                         SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!sws) {
-    context.sws = nullptr;  // sws_getCachedContext freed the old one
+  Made* made = ContextFor(context, {source.width, source.height, source.format, width, height, format}, threaded);
+  if (!made) {
     const char* name = av_get_pix_fmt_name(from);
     return Failure{"libswscale cannot convert " + std::string(name ? name : "?") + " pictures"};
   }
-  context.sws = sws;
-  // A new context (it may reuse the old one's address) has libswscale's default details.
-  std::array<int, 6> shape{source.width, source.height, source.format, width, height, format};
-  if (shape != context.shape) {
-    context.shape = shape;
-    context.coefficients = nullptr;
-    context.fullRange = -1;
-  }
+  SwsContext* sws = made->sws;
   // Setting the details rebuilds the context's conversion tables: only when they change.
   int fullRange = source.fullRange ? 1 : 0;
-  if (context.coefficients != source.coefficients || context.fullRange != fullRange) {
+  if (made->coefficients != source.coefficients || made->fullRange != fullRange) {
     // A YUV destination keeps the source's matrix and range (with any other, libswscale converts
     // the matrix too, at twice the cost of the scaling); an RGB one is full range.
     bool yuv = to == AV_PIX_FMT_YUV420P;
     sws_setColorspaceDetails(sws, source.coefficients, fullRange,
                              yuv ? source.coefficients : sws_getCoefficients(SWS_CS_DEFAULT), yuv ? fullRange : 1, 0,
                              1 << 16, 1 << 16);
-    context.coefficients = source.coefficients;
-    context.fullRange = fullRange;
+    made->coefficients = source.coefficients;
+    made->fullRange = fullRange;
   }
   bool unscaled = source.width == width && source.height == height;
   constexpr int kGroup = 16;  // pixels the SIMD conversion writes at a time
   bool throughScratch = unscaled && to != AV_PIX_FMT_YUV420P && width % kGroup != 0;
   int scratchPitch = (width + kGroup - 1) / kGroup * kGroup * Texture::kBytesPerPixel;
-  if (throughScratch) {
-    _scratch.resize(static_cast<size_t>(scratchPitch) * height);
+  if (size_t bytes = static_cast<size_t>(scratchPitch) * height; throughScratch && _scratch.size() < bytes) {
+    _scratch.resize(bytes);
   }
   uint8_t* target = throughScratch ? _scratch.data() : destination;
   int targetPitch = throughScratch ? scratchPitch : pitch;
-  uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
-  int strides[4] = {targetPitch, 0, 0, 0};
-  if (to == AV_PIX_FMT_YUV420P) {
-    std::copy(std::begin(_planes), std::end(_planes), planes);
-    std::copy(std::begin(_planePitches), std::end(_planePitches), strides);
+  bool converted = false;
+  _lastThreads = made->threads;
+  if (made->threads > 1) {
+    converted = RunThreaded(*made, source, to == AV_PIX_FMT_YUV420P ? nullptr : target, targetPitch);
+  } else {
+    uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
+    int strides[4] = {targetPitch, 0, 0, 0};
+    if (to == AV_PIX_FMT_YUV420P) {
+      std::copy(_planes->data, _planes->data + 4, planes);
+      std::copy(_planes->linesize, _planes->linesize + 4, strides);
+    }
+    converted = sws_scale(sws, source.planes, source.pitches, 0, source.height, planes, strides) >= 0;
   }
-  if (sws_scale(sws, source.planes, source.pitches, 0, source.height, planes, strides) < 0) {
+  if (!converted) {
     return Failure{"libswscale could not convert the picture"};
   }
   if (throughScratch) {
@@ -246,6 +434,34 @@ Result<void> FrameConverter::Run(Context& context, const Source& source, int for
     }
   }
   return {};
+}
+
+// libswscale runs its slice threads only through its frame calls, which hold counted frames: the
+// source's own, and a view of the destination that frees nothing.
+bool FrameConverter::RunThreaded(Made& made, const Source& source, uint8_t* target, int pitch) {
+  AVFrame* destination = _planes;
+  if (target) {
+    if (!_target && !(_target = av_frame_alloc())) {
+      return false;
+    }
+    av_frame_unref(_target);
+    _target->format = made.shape[5];
+    _target->width = made.shape[3];
+    _target->height = made.shape[4];
+    _target->data[0] = target;
+    _target->linesize[0] = pitch;
+    _target->buf[0] = av_buffer_create(target, static_cast<size_t>(pitch) * made.shape[4],
+                                       [](void*, uint8_t*) {}, nullptr, 0);
+    if (!_target->buf[0]) {
+      return false;
+    }
+    destination = _target;
+  }
+  bool converted = sws_scale_frame(made.sws, destination, source.frame) >= 0;
+  if (target) {
+    av_frame_unref(_target);
+  }
+  return converted;
 }
 
 }  // namespace engine

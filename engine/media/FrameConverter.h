@@ -24,14 +24,26 @@
 // the device converts and scales them while drawing. Should the device refuse them, the picture
 // goes to memory instead.
 //
+// A large opaque picture (by default from 1.2 million pixels of texture, 1752x1000 and up) is converted
+// by libswscale's own slice threads: each of up to three threads writes a band of rows with a
+// context of its own (the main thread takes one band). The bands are the same rows a single
+// context writes (output byte for byte the same), the main thread waits about half as long and
+// the process spends 10-25 % more CPU on the picture, so pictures below that size stay on one
+// thread. A threaded context takes 3-7 ms to make: it is made on the shared thread pool, and
+// the pictures until it is there are converted on one thread with a context made at once (under
+// 1 ms). The last two sizes of each pass keep their contexts, so switching between two layouts
+// makes none; buffers only grow.
+//
 // Internal to engine/media. Main thread only (it writes textures).
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Result.h"
 
+struct AVBufferRef;
 struct AVFrame;
 struct SwsContext;
 
@@ -42,7 +54,19 @@ class TextureStream;
 
 class FrameConverter {
  public:
-  FrameConverter() = default;
+  struct Options {
+    // Threads a large picture's conversion is split over; 0: one per core the process may run
+    // on (its CPU affinity), at most 3. 1 converts every picture on the calling thread.
+    int threads = 0;
+    // Texture pixels from which a picture is converted on several threads.
+    int64_t threadedPixels = 1'200'000;
+    // A threaded context is made on the shared thread pool (pictures go on one thread until it
+    // is there); false makes it at once.
+    bool prepareOnPool = true;
+  };
+
+  FrameConverter() : FrameConverter(Options{}) {}
+  explicit FrameConverter(Options options);
   ~FrameConverter();
   FrameConverter(const FrameConverter&) = delete;
   FrameConverter& operator=(const FrameConverter&) = delete;
@@ -52,10 +76,14 @@ class FrameConverter {
   // for a texture without pixels or a picture libswscale cannot convert.
   Result<void> Convert(const AVFrame& frame, Texture& texture);
 
+  // Threads the last pass of the last picture ran on (1 before any).
+  int lastThreads() const { return _lastThreads; }
+
  private:
   // A picture, or a YUV 4:2:0 picture made from one: planes, row pitches, size and format
   // (an AVPixelFormat), and its colour matrix and range.
   struct Source {
+    const AVFrame* frame;  // holding the planes, for a threaded conversion
     const uint8_t* const* planes;
     const int* pitches;
     int width;
@@ -64,40 +92,67 @@ class FrameConverter {
     const int* coefficients;
     bool fullRange;
   };
-  // One libswscale context, the sizes and formats it converts and the colour details last set
-  // on it.
-  struct Context {
+  using Shape = std::array<int, 6>;  // source width, height, format; destination width, height, format
+  // One libswscale context, what it converts, on how many threads, and the colour details last
+  // set on it.
+  struct Made {
     SwsContext* sws = nullptr;
-    std::array<int, 6> shape{};  // source width, height, format; destination width, height, format
+    Shape shape{};
+    int threads = 1;
     const int* coefficients = nullptr;
     int fullRange = -1;
+    Made() = default;
+    ~Made();
+    Made(Made&& other) noexcept;
+    Made& operator=(Made&& other) noexcept;
+  };
+  // A threaded context being made on the pool; shared with the task, which frees the context
+  // should the converter be gone (or want another) by the time it is made.
+  struct Preparing;
+  // One pass: its contexts of the last two sizes (the latest first) and the threaded context
+  // on its way.
+  struct Context {
+    std::array<Made, 2> kept;
+    std::shared_ptr<Preparing> preparing;
+    Shape unthreaded{};  // a shape libswscale could not make a threaded context for
     Context() = default;
     ~Context();
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
   };
 
+  // The context of `context` for `shape` (on one thread unless `threaded` and the picture is
+  // large), made when there is none; nullptr when libswscale cannot convert it.
+  Made* ContextFor(Context& context, const Shape& shape, bool threaded);
+  // Threads a conversion into `width` x `height` pixels is split over.
+  int ThreadsFor(int width, int height) const;
+  // `source` converted with `made` on its slice threads, into `_planes` when `target` is null,
+  // else into RGB rows `pitch` bytes apart at `target`. False when libswscale fails.
+  bool RunThreaded(Made& made, const Source& source, uint8_t* target, int pitch);
+
   // `frame` scaled into `width` x `height` pixels of `format` (an AVPixelFormat) at
   // `destination`, rows `pitch` bytes apart.
   Result<void> Scale(const AVFrame& frame, int format, uint8_t* destination, int pitch, int width, int height);
   // `source` scaled into `width` x `height` yuv420p pixels in `_planes`.
   Result<void> ScaleToPlanes(const Source& source, int width, int height);
-  // `source` into `width` x `height` pixels of `format` with `context` (kept while the sizes
-  // and formats stay): yuv420p into `_planes`, RGB at `destination`, through `_scratch` for an
-  // unscaled conversion of a width that is not a multiple of 16.
+  // `source` into `width` x `height` pixels of `format` with `context`: yuv420p into `_planes`,
+  // RGB at `destination`, through `_scratch` for an unscaled conversion of a width that is not
+  // a multiple of 16.
   Result<void> Run(Context& context, const Source& source, int format, uint8_t* destination, int pitch, int width,
-                   int height);
+                   int height, bool threaded = true);
   Result<void> ConvertToDevice(const AVFrame& frame, Texture& texture, TextureStream& stream);
   static bool UploadYuv(const AVFrame& frame, Texture& texture, TextureStream& stream);
 
+  Options _options;
+  int _threads = 1;  // for a large picture
+  int _lastThreads = 1;
   Context _direct;  // one pass: the picture to its texture
   Context _scaler;  // two passes: the picture to `_planes`, ...
   Context _toRgb;   // ... then `_planes` to the texture
-  uint8_t* _planes[4] = {};  // yuv420p, from av_image_alloc
-  int _planePitches[4] = {};
-  int _planesWidth = 0;
-  int _planesHeight = 0;
-  std::vector<uint8_t> _scratch;
+  AVFrame* _planes = nullptr;  // yuv420p in `_planesBuffer`, rows padded to 64 bytes
+  AVBufferRef* _planesBuffer = nullptr;  // grows only
+  AVFrame* _target = nullptr;  // a view of the destination, for a threaded conversion
+  std::vector<uint8_t> _scratch;  // grows only
 };
 
 }  // namespace engine
