@@ -87,6 +87,11 @@ bool UploadsAsYuv(const AVFrame& frame) {
          frame.height > 0;
 }
 
+constexpr int kGroup = 16;  // pixels libswscale's SIMD conversion without scaling writes at a time
+// Rows of a band converted through the scratch: 32 rows of 1760 pixels are 220 KiB, so the copy
+// out reads them from the core's cache. Even, as the SIMD conversion takes rows in pairs.
+constexpr int kBandRows = 32;
+
 // A bilinear context for `shape` (source width, height, format; destination width, height,
 // format) on `threads` slice threads; nullptr when libswscale cannot convert it.
 SwsContext* MakeContext(const std::array<int, 6>& shape, int threads) {
@@ -251,6 +256,7 @@ FrameConverter::Made* FrameConverter::ContextFor(Context& context, const Shape& 
 }
 
 Result<void> FrameConverter::Convert(const AVFrame& frame, Texture& texture) {
+  _lastThreads = 1;
   if (!texture.hasPixels()) {
     return Failure{"the texture has no pixel store"};
   }
@@ -379,31 +385,46 @@ Result<void> FrameConverter::ScaleToPlanes(const Source& source, int width, int 
   return Run(_scaler, source, AV_PIX_FMT_YUV420P, nullptr, 0, width, height);
 }
 
-Result<void> FrameConverter::Run(Context& context, const Source& source, int format, uint8_t* destination, int pitch,
-                                 int width, int height, bool threaded) {
-  auto from = static_cast<AVPixelFormat>(source.format);
-  auto to = static_cast<AVPixelFormat>(format);
+FrameConverter::Made* FrameConverter::Prepared(Context& context, const Source& source, int format, int width,
+                                               int height, bool threaded) {
   Made* made = ContextFor(context, {source.width, source.height, source.format, width, height, format}, threaded);
   if (!made) {
-    const char* name = av_get_pix_fmt_name(from);
-    return Failure{"libswscale cannot convert " + std::string(name ? name : "?") + " pictures"};
+    return nullptr;
   }
-  SwsContext* sws = made->sws;
   // Setting the details rebuilds the context's conversion tables: only when they change.
   int fullRange = source.fullRange ? 1 : 0;
   if (made->coefficients != source.coefficients || made->fullRange != fullRange) {
     // A YUV destination keeps the source's matrix and range (with any other, libswscale converts
     // the matrix too, at twice the cost of the scaling); an RGB one is full range.
-    bool yuv = to == AV_PIX_FMT_YUV420P;
-    sws_setColorspaceDetails(sws, source.coefficients, fullRange,
+    bool yuv = format == AV_PIX_FMT_YUV420P;
+    sws_setColorspaceDetails(made->sws, source.coefficients, fullRange,
                              yuv ? source.coefficients : sws_getCoefficients(SWS_CS_DEFAULT), yuv ? fullRange : 1, 0,
                              1 << 16, 1 << 16);
     made->coefficients = source.coefficients;
     made->fullRange = fullRange;
   }
+  _lastThreads = std::max(_lastThreads, made->threads);
+  return made;
+}
+
+Result<void> FrameConverter::Run(Context& context, const Source& source, int format, uint8_t* destination, int pitch,
+                                 int width, int height, bool threaded) {
+  auto to = static_cast<AVPixelFormat>(format);
   bool unscaled = source.width == width && source.height == height;
-  constexpr int kGroup = 16;  // pixels the SIMD conversion writes at a time
   bool throughScratch = unscaled && to != AV_PIX_FMT_YUV420P && width % kGroup != 0;
+  // libswscale converts yuv420p and yuv422p pictures of an even height without scaling with
+  // its SIMD code, each pair of rows from its own samples alone: bands of rows converted as
+  // pictures of their own are the same bytes as the whole picture, and the scratch holds a band.
+  bool inBands = throughScratch && height % 2 == 0 && height > kBandRows &&
+                 (source.format == AV_PIX_FMT_YUV420P || source.format == AV_PIX_FMT_YUV422P);
+  if (inBands) {
+    return ConvertInBands(source, format, destination, pitch);
+  }
+  Made* made = Prepared(context, source, format, width, height, threaded);
+  if (!made) {
+    const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(source.format));
+    return Failure{"libswscale cannot convert " + std::string(name ? name : "?") + " pictures"};
+  }
   int scratchPitch = (width + kGroup - 1) / kGroup * kGroup * Texture::kBytesPerPixel;
   if (size_t bytes = static_cast<size_t>(scratchPitch) * height; throughScratch && _scratch.size() < bytes) {
     _scratch.resize(bytes);
@@ -411,7 +432,6 @@ Result<void> FrameConverter::Run(Context& context, const Source& source, int for
   uint8_t* target = throughScratch ? _scratch.data() : destination;
   int targetPitch = throughScratch ? scratchPitch : pitch;
   bool converted = false;
-  _lastThreads = made->threads;
   if (made->threads > 1) {
     converted = RunThreaded(*made, source, to == AV_PIX_FMT_YUV420P ? nullptr : target, targetPitch);
   } else {
@@ -421,17 +441,54 @@ Result<void> FrameConverter::Run(Context& context, const Source& source, int for
       std::copy(_planes->data, _planes->data + 4, planes);
       std::copy(_planes->linesize, _planes->linesize + 4, strides);
     }
-    converted = sws_scale(sws, source.planes, source.pitches, 0, source.height, planes, strides) >= 0;
+    converted = sws_scale(made->sws, source.planes, source.pitches, 0, source.height, planes, strides) >= 0;
   }
   if (!converted) {
     return Failure{"libswscale could not convert the picture"};
   }
   if (throughScratch) {
-    size_t rowBytes = static_cast<size_t>(width) * Texture::kBytesPerPixel;
-    for (int y = 0; y < height; ++y) {
-      std::memcpy(destination + static_cast<ptrdiff_t>(y) * pitch, _scratch.data() + static_cast<size_t>(y) * scratchPitch,
-                  rowBytes);
+    CopyRows(destination, pitch, width, height, scratchPitch);
+  }
+  return {};
+}
+
+void FrameConverter::CopyRows(uint8_t* destination, int pitch, int width, int rows, int scratchPitch) const {
+  size_t rowBytes = static_cast<size_t>(width) * Texture::kBytesPerPixel;
+  for (int y = 0; y < rows; ++y) {
+    std::memcpy(destination + static_cast<ptrdiff_t>(y) * pitch, _scratch.data() + static_cast<size_t>(y) * scratchPitch,
+                rowBytes);
+  }
+}
+
+Result<void> FrameConverter::ConvertInBands(const Source& source, int format, uint8_t* destination, int pitch) {
+  int width = source.width, height = source.height;
+  int scratchPitch = (width + kGroup - 1) / kGroup * kGroup * Texture::kBytesPerPixel;
+  if (size_t bytes = static_cast<size_t>(scratchPitch) * kBandRows; _scratch.size() < bytes) {
+    _scratch.resize(bytes);
+  }
+  int chromaShift = source.format == AV_PIX_FMT_YUV420P ? 1 : 0;
+  for (int top = 0; top < height; top += kBandRows) {
+    int rows = std::min(kBandRows, height - top);
+    const uint8_t* planes[4] = {source.planes[0] + static_cast<ptrdiff_t>(top) * source.pitches[0],
+                                source.planes[1] + static_cast<ptrdiff_t>(top >> chromaShift) * source.pitches[1],
+                                source.planes[2] + static_cast<ptrdiff_t>(top >> chromaShift) * source.pitches[2],
+                                nullptr};
+    Source band = source;
+    band.frame = nullptr;
+    band.planes = planes;
+    band.height = rows;
+    // Two shapes at most: whole bands and the last one.
+    Made* made = Prepared(_bands, band, format, width, rows, false);
+    if (!made) {
+      const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(source.format));
+      return Failure{"libswscale cannot convert " + std::string(name ? name : "?") + " pictures"};
     }
+    uint8_t* target[4] = {_scratch.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {scratchPitch, 0, 0, 0};
+    if (sws_scale(made->sws, planes, source.pitches, 0, rows, target, strides) < 0) {
+      return Failure{"libswscale could not convert the picture"};
+    }
+    CopyRows(destination + static_cast<ptrdiff_t>(top) * pitch, pitch, width, rows, scratchPitch);
   }
   return {};
 }

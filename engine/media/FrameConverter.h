@@ -17,7 +17,11 @@
 // a row of another width gets up to 15 pixels past its end (past the buffer on the last row),
 // or, for some pitches, loses its last pixels. Such pictures are converted into a scratch
 // buffer of rows a multiple of 16 pixels long and copied row by row, so that nothing outside
-// the picture is written and none of it is left unwritten.
+// the picture is written and none of it is left unwritten. Where that SIMD code converts the
+// picture (yuv420p or yuv422p of an even height; libswscale takes its generic path for an odd
+// one) each pair of rows depends on its own samples alone, so it goes 32 rows at a time through
+// a scratch of one band (220 KiB at 1752 pixels, read back from the core's cache; the whole
+// picture's was 7 MiB, whose pages took 5-8 ms to fault in for the first picture at a size).
 //
 // Where the lent device texture takes YUV planes (an accelerated renderer), a yuv420p picture
 // is not converted at all: its planes are uploaded as they are, at the picture's own size, and
@@ -76,7 +80,7 @@ class FrameConverter {
   // for a texture without pixels or a picture libswscale cannot convert.
   Result<void> Convert(const AVFrame& frame, Texture& texture);
 
-  // Threads the last pass of the last picture ran on (1 before any).
+  // The most threads a pass of the last picture ran on (1 before any).
   int lastThreads() const { return _lastThreads; }
 
  private:
@@ -126,6 +130,15 @@ class FrameConverter {
   Made* ContextFor(Context& context, const Shape& shape, bool threaded);
   // Threads a conversion into `width` x `height` pixels is split over.
   int ThreadsFor(int width, int height) const;
+  // The context of `context` for `source` into `width` x `height` pixels of `format`, with the
+  // source's colour details set; nullptr when libswscale cannot convert it.
+  Made* Prepared(Context& context, const Source& source, int format, int width, int height, bool threaded);
+  // `rows` rows of `width` pixels from `_scratch` (rows `scratchPitch` bytes apart) to
+  // `destination` (`pitch` apart).
+  void CopyRows(uint8_t* destination, int pitch, int width, int rows, int scratchPitch) const;
+  // `source` (yuv420p or yuv422p, an even height) converted without scaling into RGB rows
+  // `pitch` bytes apart at `destination`, 32 rows at a time through `_scratch`.
+  Result<void> ConvertInBands(const Source& source, int format, uint8_t* destination, int pitch);
   // `source` converted with `made` on its slice threads, into `_planes` when `target` is null,
   // else into RGB rows `pitch` bytes apart at `target`. False when libswscale fails.
   bool RunThreaded(Made& made, const Source& source, uint8_t* target, int pitch);
@@ -149,10 +162,11 @@ class FrameConverter {
   Context _direct;  // one pass: the picture to its texture
   Context _scaler;  // two passes: the picture to `_planes`, ...
   Context _toRgb;   // ... then `_planes` to the texture
+  Context _bands;   // without scaling, through the scratch a band of rows at a time
   AVFrame* _planes = nullptr;  // yuv420p in `_planesBuffer`, rows padded to 64 bytes
   AVBufferRef* _planesBuffer = nullptr;  // grows only
   AVFrame* _target = nullptr;  // a view of the destination, for a threaded conversion
-  std::vector<uint8_t> _scratch;  // grows only
+  std::vector<uint8_t> _scratch;  // a band of rows, or a whole picture of an odd height; grows only
 };
 
 }  // namespace engine

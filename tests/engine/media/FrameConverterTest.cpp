@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
 }
 
 #include <cstdint>
@@ -70,6 +71,32 @@ int FirstDifferentRow(const std::vector<uint8_t>& actual, const std::vector<uint
   return actual.size() == expected.size() ? -1 : -2;
 }
 
+// `picture` at its own size as libswscale converts it whole (its matrix and range to full-range
+// RGBA) into rows with room for 16 more pixels, cut to the picture's own rows.
+std::vector<uint8_t> ConvertedWhole(const AVFrame& picture) {
+  int width = picture.width, height = picture.height, padded = (width + 16) * 4;
+  SwsContext* sws = sws_getContext(width, height, static_cast<AVPixelFormat>(picture.format), width, height,
+                                   AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!sws) {
+    ADD_FAILURE() << "libswscale cannot convert the test picture";
+    return {};
+  }
+  const int* matrix = sws_getCoefficients(picture.colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+  sws_setColorspaceDetails(sws, matrix, picture.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                           sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+  std::vector<uint8_t> whole(static_cast<size_t>(padded) * (height + 1));
+  uint8_t* planes[4] = {whole.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {padded, 0, 0, 0};
+  sws_scale(sws, picture.data, picture.linesize, 0, height, planes, strides);
+  sws_freeContext(sws);
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < height; ++y) {
+    auto row = whole.begin() + static_cast<ptrdiff_t>(y) * padded;
+    rows.insert(rows.end(), row, row + static_cast<ptrdiff_t>(width) * 4);
+  }
+  return rows;
+}
+
 const FrameConverter::Options kOneThread{.threads = 1};
 // Every picture on three threads, contexts made at once.
 const FrameConverter::Options kThreeThreads{.threads = 3, .threadedPixels = 0, .prepareOnPool = false};
@@ -82,6 +109,7 @@ TEST(FrameConverterTest, PicturesConvertedOnSeveralThreadsAreTheSameAsOnOne) {
     AVPixelFormat format = AV_PIX_FMT_YUV420P;
     AVColorSpace space = AVCOL_SPC_UNSPECIFIED;
     AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    int threads = 3;  // the most a pass runs on
   };
   const Case cases[] = {
       {"the windowed layout's size", 1280, 720, 1168, 668},
@@ -91,8 +119,9 @@ TEST(FrameConverterTest, PicturesConvertedOnSeveralThreadsAreTheSameAsOnOne) {
       {"at its own size through the scratch rows, odd height", 322, 181, 322, 181},
       {"fewer rows than threads", 64, 48, 40, 2},
       {"one row", 64, 48, 40, 1},
-      {"at its own size, two rows", 34, 2, 34, 2},
-      {"with alpha, in one pass on one thread", 200, 120, 150, 91, AV_PIX_FMT_YUVA420P},
+      {"at its own size, two rows", 32, 2, 32, 2},
+      {"with alpha, in one pass on one thread", 200, 120, 150, 91, AV_PIX_FMT_YUVA420P, AVCOL_SPC_UNSPECIFIED,
+       AVCOL_RANGE_UNSPECIFIED, 1},
       {"BT.709 full range", 640, 360, 582, 333, AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG},
   };
   for (const Case& c : cases) {
@@ -105,9 +134,34 @@ TEST(FrameConverterTest, PicturesConvertedOnSeveralThreadsAreTheSameAsOnOne) {
       ASSERT_NE(picture, nullptr);
       auto expected = Converted(one, *picture, c.width, c.height);
       auto actual = Converted(three, *picture, c.width, c.height);
-      EXPECT_EQ(three.lastThreads(), c.format == AV_PIX_FMT_YUVA420P ? 1 : 3);
+      EXPECT_EQ(three.lastThreads(), c.threads);
       EXPECT_EQ(FirstDifferentRow(actual, expected, c.width), -1) << "picture " << seed;
     }
+  }
+}
+
+// A picture at its own size of a width libswscale does not write exactly goes through the
+// scratch, by bands of 32 rows where libswscale's SIMD code converts it: the same bytes as
+// libswscale converting it whole, for heights around the bands' edges.
+TEST(FrameConverterTest, PicturesThroughTheScratchAreTheSameAsConvertedWhole) {
+  struct Case {
+    int width, height;
+    AVPixelFormat format = AV_PIX_FMT_YUV420P;
+    AVColorSpace space = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+  };
+  const Case cases[] = {
+      {1752, 1000}, {322, 34}, {322, 64}, {322, 66}, {34, 2}, {322, 181}, {322, 33},
+      {322, 100, AV_PIX_FMT_YUV422P},
+      {582, 334, AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG},
+  };
+  FrameConverter converter;  // one for all: sizes follow one another
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.format);
+    FramePtr picture = MakePicture(c.width, c.height, c.format, 0, c.space, c.range);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(FirstDifferentRow(Converted(converter, *picture, c.width, c.height), ConvertedWhole(*picture), c.width),
+              -1);
   }
 }
 
@@ -117,7 +171,7 @@ TEST(FrameConverterTest, ContextsMadeOnThePoolAndKeptAcrossSizesConvertAsOnOneTh
   struct Size {
     int width, height;
   };
-  const Size windowed{582, 333}, fullScreen{640, 360}, small{290, 166};
+  const Size windowed{582, 333}, fullScreen{640, 360}, small{288, 166};
   FrameConverter one(kOneThread);
   FrameConverter pooled({.threads = 3, .threadedPixels = 0, .prepareOnPool = true});
   int seed = 0;
