@@ -135,10 +135,12 @@ struct FrameConverter::Preparing {
     if (!preparing) {
       return;
     }
-    std::lock_guard lock(preparing->mutex);
-    sws_freeContext(std::exchange(preparing->made, nullptr));
-    preparing->abandoned = true;
-    preparing.reset();
+    {
+      std::lock_guard lock(preparing->mutex);
+      sws_freeContext(std::exchange(preparing->made, nullptr));
+      preparing->abandoned = true;
+    }
+    preparing.reset();  // after the unlock: this may be the last hold on the mutex
   }
 };
 
