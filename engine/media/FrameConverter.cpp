@@ -116,9 +116,10 @@ SwsContext* MakeContext(const std::array<int, 6>& shape, int threads) {
 }
 
 // Slice threads for a large picture: one per core the process may run on (av_cpu_count follows
-// the CPU affinity mask), at most 3; beyond that the main thread waits hardly less and every
-// thread adds its share of work at the bands' edges and of waking up.
-int DefaultThreads() { return std::clamp(av_cpu_count(), 1, 3); }
+// the CPU affinity mask), at most 2. A third cut the calling thread's wait little more (0.67-0.89x
+// of one thread's against 0.70-0.87x at 1752x1000) for up to 1.4x the CPU where two took
+// 1.0-1.1x, and in the app the cores are shared with the decoder's threads.
+int DefaultThreads() { return std::clamp(av_cpu_count(), 1, 2); }
 
 }  // namespace
 

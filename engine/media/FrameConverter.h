@@ -3,8 +3,7 @@
 // format and scaling it to the texture's size in one pass. A picture without alpha goes
 // straight into the device texture the drawing code lent the texture (Texture::stream), in
 // that device texture's pixel layout, when one of the texture's size is there; any other goes
-// into the texture's memory store as RGBA. Either way the picture is written once. The scaling
-// contexts are kept while the sizes and formats stay the same.
+// into the texture's memory store as RGBA. Either way the picture is written once.
 //
 // An opaque picture that changes size is scaled in two passes: first in YUV 4:2:0 at the
 // texture's size, then converted without scaling to RGB. libswscale's unscaled YUV-to-RGB
@@ -28,15 +27,17 @@
 // the device converts and scales them while drawing. Should the device refuse them, the picture
 // goes to memory instead.
 //
-// A large opaque picture (by default from 1.2 million pixels of texture, 1752x1000 and up) is converted
-// by libswscale's own slice threads: each of up to three threads writes a band of rows with a
-// context of its own (the main thread takes one band). The bands are the same rows a single
-// context writes (output byte for byte the same), the main thread waits about half as long and
-// the process spends 10-25 % more CPU on the picture, so pictures below that size stay on one
-// thread. A threaded context takes 3-7 ms to make: it is made on the shared thread pool, and
-// the pictures until it is there are converted on one thread with a context made at once (under
-// 1 ms). The last two sizes of each pass keep their contexts, so switching between two layouts
-// makes none; buffers only grow.
+// A large opaque picture (by default from 1.2 million pixels of texture: 1752x1000 and up) is
+// converted on libswscale's own slice threads, one per core the process may run on, at most 2:
+// each thread writes a band of rows with a context of its own, the calling thread one of them.
+// The bands are the rows one context writes, byte for byte; the calling thread waits 0.7-0.87x
+// as long at 1752x1000 and the process spends up to 12 % more CPU on the picture, so smaller
+// pictures stay on one thread (the 1280x720 layout's CPU cannot spare it). The bands of rows
+// through the scratch go on one thread (they are small and quick). A threaded context takes
+// 3-7 ms to make: it is made on the shared thread pool, and until it is there pictures go on
+// one thread with a context made at once (under 1 ms). Each pass keeps the contexts of its last
+// two sizes, so switching between two layouts makes none; the planes' and scratch memory only
+// grow.
 //
 // Internal to engine/media. Main thread only (it writes textures).
 
@@ -60,7 +61,7 @@ class FrameConverter {
  public:
   struct Options {
     // Threads a large picture's conversion is split over; 0: one per core the process may run
-    // on (its CPU affinity), at most 3. 1 converts every picture on the calling thread.
+    // on (its CPU affinity), at most 2. 1 converts every picture on the calling thread.
     int threads = 0;
     // Texture pixels from which a picture is converted on several threads.
     int64_t threadedPixels = 1'200'000;
