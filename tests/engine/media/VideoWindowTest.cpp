@@ -16,23 +16,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define TOVIK_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
-#define TOVIK_LEAK_CHECKS 1
-#endif
-#endif
-
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "MediaTestSupport.h"
@@ -41,6 +30,7 @@ extern "C" {
 #include "engine/render/Graphics.h"
 #include "engine/render/TextureStream.h"
 #include "support/DrawChecks.h"
+#include "support/LeakChecks.h"
 
 namespace media_test {
 namespace {
@@ -132,12 +122,7 @@ class VideoWindowTest : public MediaTest, public ::testing::WithParamInterface<D
         _oldVideoDriver = video;
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
       }
-#ifdef TOVIK_LEAK_CHECKS
-      // Mesa's GL driver is unloaded when SDL ends, before the leak check at exit, and leaves
-      // allocations whose stacks LeakSanitizer cannot name; the software cases stay checked.
-      __lsan_disable();
-      _leakChecksOff = true;
-#endif
+      _leakChecksOff.emplace();
     }
     engine::GraphicsBackend backend = gpu ? engine::GraphicsBackend::Gpu : engine::GraphicsBackend::Software;
     graphics = engine::Graphics::Create(
@@ -156,11 +141,7 @@ class VideoWindowTest : public MediaTest, public ::testing::WithParamInterface<D
     if (_oldVideoDriver) {
       setenv("SDL_VIDEODRIVER", _oldVideoDriver->c_str(), 1);
     }
-#ifdef TOVIK_LEAK_CHECKS
-    if (std::exchange(_leakChecksOff, false)) {
-      __lsan_enable();
-    }
-#endif
+    _leakChecksOff.reset();
     if (_oldDriver) {
       setenv("SDL_RENDER_DRIVER", _oldDriver->c_str(), 1);
     } else {
@@ -222,7 +203,7 @@ class VideoWindowTest : public MediaTest, public ::testing::WithParamInterface<D
  private:
   std::optional<std::string> _oldDriver;
   std::optional<std::string> _oldVideoDriver;  // the dummy driver, swapped for offscreen
-  bool _leakChecksOff = false;
+  std::optional<testing_support::LeakChecksOff> _leakChecksOff;
 };
 
 const Quarters kFirst{kRed, kGreen, kBlue, kWhite};
