@@ -328,7 +328,20 @@ TextureCache::Device CommandDrawer::ScaledForCopy(TextureCache& cache, const Dra
       return scaled;
     }
   }
-  return cache.Get(command.texture);
+  TextureCache::Device device = cache.Get(command.texture);
+  // A video picture uploaded as YUV planes sits on the device at its own size, not at the
+  // texture's (its drawn size): the texel rectangle is measured again against the device
+  // texture, each edge rounded.
+  int deviceWidth = 0, deviceHeight = 0;
+  int width = command.texture->width(), height = command.texture->height();
+  if (device.texture && SDL_QueryTexture(device.texture, nullptr, nullptr, &deviceWidth, &deviceHeight) == 0 &&
+      (deviceWidth != width || deviceHeight != height) && width > 0 && height > 0) {
+    SDL_Rect& s = copy.source;
+    auto across = [&](int x) { return int(std::lround(double(x) * deviceWidth / width)); };
+    auto down = [&](int y) { return int(std::lround(double(y) * deviceHeight / height)); };
+    s = {across(s.x), down(s.y), std::max(1, across(s.x + s.w) - across(s.x)), std::max(1, down(s.y + s.h) - down(s.y))};
+  }
+  return device;
 }
 
 std::optional<SDL_Rect> CommandDrawer::UprightCopyPixels(const DrawCommand& command, int outputHeight) {

@@ -5,9 +5,9 @@
 // shows the last picture, pictures with alpha are blended, other formats and colour matrices
 // show right, pictures of any even width fill exactly their place, and a played clip shows
 // every frame. The accelerated cases ask for SDL's opengl
-// driver and are skipped where it cannot be made (SDL's dummy video driver, which the test
-// runner sets, has none; under an X server Mesa's llvmpipe serves). The software cases are
-// skipped where no window can be opened.
+// driver (in SDL's offscreen window over EGL where the test runner sets the dummy video driver,
+// which has none; under an X server Mesa's llvmpipe serves) and are skipped where it cannot be
+// made. The software cases are skipped where no window can be opened.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@ extern "C" {
 #include "engine/render/Graphics.h"
 #include "engine/render/TextureStream.h"
 #include "support/DrawChecks.h"
+#include "support/LeakChecks.h"
 
 namespace media_test {
 namespace {
@@ -116,6 +117,12 @@ class VideoWindowTest : public MediaTest, public ::testing::WithParamInterface<D
     bool gpu = GetParam() == Device::OpenGl;
     if (gpu) {
       AskForRenderDriver("opengl");
+      const char* video = std::getenv("SDL_VIDEODRIVER");
+      if (video && std::string(video) == "dummy") {
+        _oldVideoDriver = video;
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      }
+      _leakChecksOff.emplace();
     }
     engine::GraphicsBackend backend = gpu ? engine::GraphicsBackend::Gpu : engine::GraphicsBackend::Software;
     graphics = engine::Graphics::Create(
@@ -131,6 +138,10 @@ class VideoWindowTest : public MediaTest, public ::testing::WithParamInterface<D
 
   void TearDown() override {
     graphics.reset();
+    if (_oldVideoDriver) {
+      setenv("SDL_VIDEODRIVER", _oldVideoDriver->c_str(), 1);
+    }
+    _leakChecksOff.reset();
     if (_oldDriver) {
       setenv("SDL_RENDER_DRIVER", _oldDriver->c_str(), 1);
     } else {
@@ -191,6 +202,8 @@ class VideoWindowTest : public MediaTest, public ::testing::WithParamInterface<D
 
  private:
   std::optional<std::string> _oldDriver;
+  std::optional<std::string> _oldVideoDriver;  // the dummy driver, swapped for offscreen
+  std::optional<testing_support::LeakChecksOff> _leakChecksOff;
 };
 
 const Quarters kFirst{kRed, kGreen, kBlue, kWhite};
@@ -377,6 +390,37 @@ TEST_P(VideoWindowTest, AClipPlayedInAWindowShowsEveryFrameAndKeepsThePausedOneT
   EXPECT_EQ(shownNumber(), paused);
   StepFrame();
   EXPECT_EQ(shownNumber(), paused);
+}
+
+// A clip drawn smaller or larger than its own size, over the whole window: each frame shows
+// whole, its number readable. On an accelerated renderer the device's YUV planes keep the
+// picture's own size while the texture takes the drawn one.
+TEST_P(VideoWindowTest, AClipDrawnAtAnotherSizeThanItsOwnShowsEachFrameWhole) {
+  struct Case {
+    int width, height;  // the draw size asked for, pixels
+  };
+  const Case cases[] = {{48, 36}, {96, 72}, {kWidth, kHeight}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "drawn at " << c.width << "x" << c.height);
+    engine::VideoPlayer& player = NewPlayer(SharedClip().string());
+    EventRecord record(player);
+    PrepareAndWait(player);
+    std::shared_ptr<engine::VideoTexture> texture = player.videoTexture();
+    ASSERT_NE(texture, nullptr);
+    auto shownNumber = [&] {
+      texture->RequestDrawSize(c.width, c.height);
+      graphics->Submit({FullWindow(texture)}, engine::Color::Black());
+      auto shown = graphics->ReadPixels();
+      return shown ? ReadFrameNumber(*shown) : -2;
+    };
+    EXPECT_EQ(shownNumber(), 0);
+    PlayAndWait(player, record);
+    for (int step = 0; step < 4; ++step) {
+      StepFrame();
+      ASSERT_EQ(shownNumber(), player.frame()) << "step " << step;
+    }
+    EXPECT_GE(player.frame(), 4);
+  }
 }
 
 // The first draw at a new size (a pick, a layout switch) meets the picture on the texture at

@@ -14,23 +14,15 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define TOVIK_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
-#define TOVIK_LEAK_CHECKS 1
-#endif
-#endif
-
 #include "engine/render/CommandDrawer.h"
 #include "engine/render/Damage.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/Graphics.h"
 #include "support/DrawChecks.h"
+#include "support/LeakChecks.h"
 
 using namespace engine;
+using testing_support::LeakChecksOff;
 using testing_support::Quad;
 
 namespace {
@@ -83,18 +75,6 @@ class ScopedEnv {
  private:
   const char* _name;
   std::optional<std::string> _old;
-};
-
-// No allocation made while one lives is reported as a leak. Mesa's GL driver is unloaded when
-// SDL ends, before the leak check at exit, and leaves allocations whose stacks LeakSanitizer
-// cannot name; what the engine allocates in a GPU case is what it allocates in the headless
-// one, which is checked.
-class LeakChecksOff {
- public:
-#ifdef TOVIK_LEAK_CHECKS
-  LeakChecksOff() { __lsan_disable(); }
-  ~LeakChecksOff() { __lsan_enable(); }
-#endif
 };
 
 // Graphics of `width` x `height` pixels on `backend` (Headless, or Gpu: SDL's opengl renderer in
