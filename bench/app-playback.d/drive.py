@@ -50,6 +50,7 @@ CONTROLS_SECONDS = 3.0  # how long a tap shows the controls
 FRAME_LINE = re.compile(r"frame times: (\d+) frames in ([\d.]+) s, p50 ([\d.]+) ms, p99 ([\d.]+) ms, max ([\d.]+) ms")
 STEPS_LINE = re.compile(r"frame steps of the longest: (.*) ms")
 SWITCH_LINE = "window: full screen on, as the layout"  # logged in the frame of the switch
+SWITCH_SETTLE = 1.3  # s from the switch to the full run's marker screenshot (3 frame-time lines)
 TIMEOUT = 300  # s a run may take
 IDLE_SETTLE = 3.0  # s after the list is shown before its idle cost is measured
 
@@ -94,7 +95,9 @@ def script_for(kind, entry, idle):
         lines += ['waitfor "_PlayVideo"', "counters", f"wait {CONTROLS_SECONDS}", "counters", "wait 2.5",
                   "tap VideoPlayerBackground", "counters", f"wait {CONTROLS_SECONDS}", "counters"]
     if kind == "full":
-        lines += ["wait 0.5", "click UIVideoComponent.onFullScreen", "wait 0.3", "screenshot marks/full.png"]
+        # The marker screenshot (writing a PNG takes a frame of its own, ~0.2 s at 1920x1080) well
+        # after the switch, so that it is not in the frame-time lines of the switch.
+        lines += ["wait 0.5", "click UIVideoComponent.onFullScreen", f"wait {SWITCH_SETTLE}", "screenshot marks/full.png"]
     lines += ['waitfor "OnCompleteCallback!!!" 120', "quit"]
     return "\n".join(lines) + "\n"
 
