@@ -28,6 +28,8 @@ Controls up, windowed only: the controls show for 3 s after the pick, and again 
 the picture 5.5 s in (once they have hidden). The script's "counters" lines before and after
 each 3 s give the player's shown and dropped pictures; expected = seconds x frame rate. The
 tap's frame is the longest frame of the half-second line after the tap.
+Switch to full screen (full only): the longest frame of the two "frame times:" lines after the
+log line "window: full screen on, as the layout", and the steps of the slowest run's.
 """
 
 import argparse
@@ -46,6 +48,9 @@ TICKS = os.sysconf("SC_CLK_TCK")
 COUNTERS_LINE = re.compile(r"script: counters \S+ time=([\d.]+) shown=(\d+) dropped=(\d+) rate=([\d.]+)")
 CONTROLS_SECONDS = 3.0  # how long a tap shows the controls
 FRAME_LINE = re.compile(r"frame times: (\d+) frames in ([\d.]+) s, p50 ([\d.]+) ms, p99 ([\d.]+) ms, max ([\d.]+) ms")
+STEPS_LINE = re.compile(r"frame steps of the longest: (.*) ms")
+SWITCH_LINE = "window: full screen on, as the layout"  # logged in the frame of the switch
+SWITCH_SETTLE = 1.3  # s from the switch to the full run's marker screenshot (3 frame-time lines)
 TIMEOUT = 300  # s a run may take
 IDLE_SETTLE = 3.0  # s after the list is shown before its idle cost is measured
 
@@ -90,7 +95,9 @@ def script_for(kind, entry, idle):
         lines += ['waitfor "_PlayVideo"', "counters", f"wait {CONTROLS_SECONDS}", "counters", "wait 2.5",
                   "tap VideoPlayerBackground", "counters", f"wait {CONTROLS_SECONDS}", "counters"]
     if kind == "full":
-        lines += ["wait 0.5", "click UIVideoComponent.onFullScreen", "wait 0.3", "screenshot marks/full.png"]
+        # The marker screenshot (writing a PNG takes a frame of its own, ~0.2 s at 1920x1080) well
+        # after the switch, so that it is not in the frame-time lines of the switch.
+        lines += ["wait 0.5", "click UIVideoComponent.onFullScreen", f"wait {SWITCH_SETTLE}", "screenshot marks/full.png"]
     lines += ['waitfor "OnCompleteCallback!!!" 120', "quit"]
     return "\n".join(lines) + "\n"
 
@@ -111,6 +118,8 @@ def run_app(args, kind, size, run):
     app = subprocess.Popen(command, cwd=args.work, env=clean_env(args.work), stdout=out, stderr=subprocess.STDOUT)
     marks = {}
     frames = []  # (time, p50, p99, max)
+    steps = {}  # index in frames -> that line's "frame steps of the longest"
+    switch_at = None  # index in frames of the first line after the switch to full screen
     counters = []  # (engine seconds, shown, dropped, rate, frame lines seen before it)
     idle = None
     position = 0
@@ -145,8 +154,12 @@ def run_app(args, kind, size, run):
                         marks["start"] = (now, cpu, peak)
                     elif "OnCompleteCallback!!!" in line and "start" in marks and "end" not in marks:
                         marks["end"] = (now, cpu, peak)
+                    elif SWITCH_LINE in line and kind == "full" and switch_at is None:
+                        switch_at = len(frames)
                     elif match := FRAME_LINE.search(line):
                         frames.append((now, *map(float, match.groups()[2:])))
+                    elif (match := STEPS_LINE.search(line)) and frames:
+                        steps[len(frames) - 1] = match.group(1)
                     elif match := COUNTERS_LINE.search(line):
                         t, shown, dropped, rate = match.groups()
                         counters.append((float(t), int(shown), int(dropped), float(rate), len(frames)))
@@ -170,8 +183,15 @@ def run_app(args, kind, size, run):
             controls[name] = (b[1] - a[1], b[2] - a[2], (b[0] - a[0]) * a[3] if a[3] > 0 else b[3] * (b[0] - a[0]))
         after_tap = frames[counters[2][4]:counters[2][4] + 1]
         controls["tap_frame"] = after_tap[0][3] if after_tap else None
+    # The switch's frame is in the first "frame times:" line after the switch's log line; the
+    # next line is taken too, for a first draw at the new size that lands a frame later.
+    switch = None
+    if switch_at is not None and switch_at < len(frames):
+        longest = max(range(switch_at, min(switch_at + 2, len(frames))), key=lambda i: frames[i][3])
+        switch = (frames[longest][3], steps.get(longest, ""))
     return {
         "controls": controls,
+        "switch": switch,
         "cpu_per_s": (end[1] - start[1]) / (end[0] - start[0]),
         "logos_cpu": marks["list"][1],
         "idle": idle,
@@ -257,6 +277,12 @@ def main():
                          f"{shown} / {dropped} / {expected}", "(target 0 dropped)"))
         print(row % ("app, longest frame of the tap's half second, ms",
                      median([r["controls"].get("tap_frame") for r in w], "%.1f"), "(target <= 10)"))
+        switches = [r["switch"] for r in f if r["switch"]]
+        slowest = max(switches, key=lambda s: s[0]) if switches else None
+        print(row % ("app, longest frame of the switch to full screen, ms", median([s[0] for s in switches], "%.1f"),
+                     "(click frame <= 10)"))
+        if slowest:
+            print(f"    the slowest run's ({slowest[0]:.1f} ms) steps: {slowest[1]} ms")
         print(row % ("app, windowed playback frame time p50, ms", median(pick(w, "p50"), "%.2f"), ""))
         print(row % ("app, windowed playback frame time p99, ms", median(pick(w, "p99"), "%.2f"),
                      "(target <= 8)"))

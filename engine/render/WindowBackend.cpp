@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -153,15 +154,36 @@ Result<void> WindowBackend::MakeGpuRenderer() {
   return {};
 }
 
+// SDL's software render driver, by index: SDL_CreateRenderer with index -1 would take the one
+// SDL_RENDER_DRIVER names first, whatever the flags ask.
+static int SoftwareDriverIndex() {
+  for (int i = 0, count = SDL_GetNumRenderDrivers(); i < count; ++i) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::string_view(info.name) == "software") {
+      return i;
+    }
+  }
+  return -1;
+}
+
+// The software renderer is made for the window, not for one surface of it: when the window's
+// surface is made again (a resize, full screen) it draws into the new one and keeps its
+// textures, so the frame after a resize only draws again instead of putting every picture on
+// the device again (at 1920x1080 that re-upload, with the art decoded again from its file bytes,
+// was most of the 45-66 ms of the frame after the switch to full screen).
 Result<void> WindowBackend::MakeSoftwareRenderer() {
+  int driver = SoftwareDriverIndex();
+  if (driver < 0) {
+    return Failure{std::string("no software renderer in this SDL")};
+  }
+  _renderer = SDL_CreateRenderer(_window, driver, SDL_RENDERER_SOFTWARE);
+  if (!_renderer) {
+    return Failure{std::string("no software renderer: ") + SDL_GetError()};
+  }
   _surface = SDL_GetWindowSurface(_window);
   if (!_surface) {
+    DestroyRenderer();
     return Failure{std::string("no window surface: ") + SDL_GetError()};
-  }
-  _renderer = SDL_CreateSoftwareRenderer(_surface);
-  if (!_renderer) {
-    _surface = nullptr;
-    return Failure{std::string("no software renderer: ") + SDL_GetError()};
   }
   _surfaceStale = false;
   return {};
@@ -188,7 +210,7 @@ bool WindowBackend::SurfaceIsCurrent() const {
 }
 
 RenderBackend::Target WindowBackend::PrepareFrame() {
-  bool remake = !_renderer || (!_gpu && !SurfaceIsCurrent());
+  bool remake = !_renderer;
   if (remake) {
     DestroyRenderer();
     if (auto made = MakeRenderer(); !made) {
@@ -200,7 +222,22 @@ RenderBackend::Target WindowBackend::PrepareFrame() {
     _remakeLogged = false;
   }
   if (!_gpu) {
-    return {_renderer, _textures.get(), _surface->w, _surface->h, _surface, remake};
+    bool fresh = remake;
+    if (!SurfaceIsCurrent()) {
+      // SDL makes the window's surface again after a resize; the renderer follows it (it was
+      // told by the window's size event), and the new surface holds no frame yet.
+      _surface = SDL_GetWindowSurface(_window);
+      if (!_surface) {
+        if (!std::exchange(_remakeLogged, true)) {
+          Log::Error(std::string("Graphics: cannot draw into the window: no window surface: ") + SDL_GetError());
+        }
+        return {};
+      }
+      _surfaceStale = false;
+      _remakeLogged = false;
+      fresh = true;
+    }
+    return {_renderer, _textures.get(), _surface->w, _surface->h, _surface, fresh};
   }
   SDL_Point size = CurrentDrawable();
   if (PrepareCanvas(size)) {

@@ -14,8 +14,9 @@
 //    targets cannot be made, every frame is drawn in full straight into the back buffer;
 //  - software: SDL's software renderer drawing into the window surface, presented with
 //    SDL_UpdateWindowSurface. Framebuffer acceleration is turned off first, so the surface goes
-//    to the display through X shared memory instead of an emulated GL texture. A resize
-//    invalidates the surface: the renderer and its texture cache are then made again. Its
+//    to the display through X shared memory instead of an emulated GL texture. The renderer
+//    belongs to the window: after a resize it draws into the window's new surface and keeps
+//    its textures (the first frame on the new surface is drawn in full). Its
 //    texture cache streams video pictures in the surface's pixel format (see TextureStream).
 // The window is made hidden and shown once its renderer works. Internal to the render layer.
 //

@@ -259,9 +259,10 @@ void PlayScene::Build(engine::Scene&) {
   BindPlayer(built);
   BindPopups(built);
   BindList(built);
-  // The windowed player's frame, bars and buttons go to the device while the list is shown: the
-  // first frames after a pick then only draw them.
-  for (SceneObject* hidden : {built.player.tvTop, built.player.tvBottom, built.player.windowed.base}) {
+  // The windowed and full-screen players' frame, bars and buttons go to the device while the
+  // list is shown: the first frames after a pick or a layout switch then only draw them.
+  for (SceneObject* hidden :
+       {built.player.tvTop, built.player.tvBottom, built.player.windowed.base, built.player.full.base}) {
     engine::UIRenderer::Prepare(*hidden);
   }
   EpisodeHandOff::Install();

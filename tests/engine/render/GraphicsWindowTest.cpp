@@ -10,6 +10,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Graphics.h"
+#include "tests/support/DrawChecks.h"
 
 using namespace engine;
 
@@ -86,6 +87,58 @@ TEST_F(GraphicsWindowTest, DrawsIntoTheWindowSurfaceAndSurvivesFullScreen) {
   EXPECT_FALSE(graphics->fullscreen());
   EXPECT_EQ(graphics->width(), 320);
   EXPECT_TRUE(graphics->Submit(frame(320, 240), Color::Black()));
+}
+
+// The window's surface is made again at full screen; the pictures already on the device stay
+// there (putting every one up again made the frame after the switch long), and the first frame
+// on the new surface is drawn whole, the kept picture included.
+TEST_F(GraphicsWindowTest, PicturesOnTheDeviceOutliveTheWindowsNewSurface) {
+  auto picture = Texture::Create(4, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      picture->SetPixel(x, y, {0, 0, 255, 255});
+    }
+  }
+  picture->filterMode = FilterMode::Point;
+  picture->Apply(true);
+  auto withPicture = [&](int width, int height) {
+    return std::vector<DrawCommand>{Solid({0, 0, float(width), float(height)}, {1, 0, 0, 1}),
+                                    testing_support::Quad({20, 20, 40, 40}, Color::White(), picture)};
+  };
+  ASSERT_TRUE(graphics->Submit(withPicture(320, 240), Color::Black()));
+  ASSERT_EQ(graphics->cachedTextureCount(), 1u);
+
+  graphics->SetFullscreen(true);
+  PumpUntilResized(320, 240);
+  if (graphics->width() == 320 && graphics->height() == 240) {
+    GTEST_SKIP() << "the display did not change the window's size";
+  }
+  int width = graphics->width(), height = graphics->height();
+  // A frame without the picture, which stays alive: its device copy is still held.
+  ASSERT_TRUE(graphics->Submit({Solid({0, 0, float(width), float(height)}, {0, 1, 0, 1})}, Color::Black()));
+  EXPECT_EQ(graphics->cachedTextureCount(), 1u) << "the picture was dropped from the device with the old surface";
+  auto pixels = graphics->ReadPixels();
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_EQ(pixels->width(), width);
+  EXPECT_EQ(pixels->GetPixel(width / 2, height / 2), (Color32{0, 255, 0, 255}));
+
+  // The picture over a changed background: drawn from its kept copy, nothing stale around it.
+  ASSERT_TRUE(graphics->Submit(withPicture(width, height), Color::Black()));
+  pixels = graphics->ReadPixels();
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(pixels->GetPixel(40, height - 40), (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(pixels->GetPixel(width - 5, 5), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(pixels->GetPixel(10, height - 10), (Color32{255, 0, 0, 255}));
+
+  graphics->SetFullscreen(false);
+  PumpUntilResized(width, height);
+  ASSERT_EQ(graphics->width(), 320);
+  ASSERT_TRUE(graphics->Submit(withPicture(320, 240), Color::Black()));
+  EXPECT_EQ(graphics->cachedTextureCount(), 1u);
+  pixels = graphics->ReadPixels();
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(pixels->GetPixel(40, 240 - 40), (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(pixels->GetPixel(300, 200), (Color32{255, 0, 0, 255}));
 }
 
 TEST_F(GraphicsWindowTest, ClosingTheWindowAsksTheRuntimeToQuit) {
