@@ -1,7 +1,11 @@
 // The list screen of the play scene: the header fitted to wide screens (and fitted again when the
 // window is resized), the entries' labels and the characters' animation.
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 #include <utility>
@@ -9,6 +13,10 @@
 
 #include "engine/render/Graphics.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UIRenderer.h"
+#include "screens/EpisodeCatalogue.h"
+#include "screens/scenes/ListScroller.h"
+#include "screens/scenes/ListThumbnails.h"
 #include "screens/ModifyScreenRate.h"
 #include "support/app/DrawnPicture.h"
 #include "support/app/SceneFixture.h"
@@ -133,6 +141,64 @@ TEST_F(ListScreenTest, EntriesAreLabelledAndTheCharactersStepTwiceASecond) {
   Wait(0.6);  // 1.17 s
   EXPECT_TRUE(shows("char_red_1"));
   EXPECT_TRUE(shows("char_yellow_1"));
+}
+
+// Thumbnails far off the visible part of the row keep only their file bytes; each is decoded
+// again as a scroll brings it near, and every card shows its own picture when it is on screen.
+TEST_F(ListScreenTest, ThumbnailsFarOffTheRowComeBackAsAScrollNearsThem) {
+  // One flat colour per card, written as the content's thumbnails (384 x 216 PNGs).
+  auto colourOf = [](int number) {
+    return engine::Color32{static_cast<uint8_t>(20 + number * 15), static_cast<uint8_t>(220 - number * 12),
+                           static_cast<uint8_t>(60 + number * 9), 255};
+  };
+  std::filesystem::create_directories(temp / "Sample" / "thumbs");
+  for (int number = 0; number < UXUI::EpisodeCatalogue::kCount; ++number) {
+    std::string clip = UXUI::EpisodeCatalogue::ClipPath(number);
+    std::filesystem::path file = temp / "Sample" / "thumbs" / (clip.substr(clip.rfind('/') + 1) + ".png");
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 384, 216, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    engine::Color32 colour = colourOf(number);
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, colour.r, colour.g, colour.b, colour.a));
+    EXPECT_EQ(IMG_SavePNG(surface, file.c_str()), 0) << SDL_GetError();
+    SDL_FreeSurface(surface);
+  }
+  Load("PlayScene");
+  auto& thumbnails = The<UXUI::ListThumbnails>();
+  // Card n's thumbnail where the composed frame shows it: a point left of the play marker.
+  auto expectCardsShown = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    engine::UIRenderer::Render(*graphics);
+    std::shared_ptr<engine::Texture> frame = graphics->ReadPixels();
+    ASSERT_NE(frame, nullptr);
+    int checked = 0;
+    for (int number = 0; number < UXUI::EpisodeCatalogue::kCount; ++number) {
+      engine::Rect thumb = ScreenRect(Obj("Entry_" + std::to_string(number)).transform().Find("thumb")->sceneObject());
+      int x = static_cast<int>(thumb.xMin() + thumb.width * 0.2f);
+      int y = frame->height() - 1 - static_cast<int>(thumb.center().y);
+      if (x < 0 || x >= frame->width()) {
+        continue;
+      }
+      EXPECT_EQ(frame->GetPixel(x, y), colourOf(number)) << "card " << number;
+      ++checked;
+    }
+    EXPECT_GE(checked, 6);
+  };
+  // On a 16:9 screen the first seven cards show; the two after them are near.
+  EXPECT_EQ(thumbnails.released(), 6);
+  expectCardsShown("as the list opens");
+
+  // Dragged card by card to the row's end: each released picture is asked back before it shows.
+  auto* scroller = Obj("ListViewport").GetComponent<UXUI::ListScroller>();
+  const Vector2 from{960, ScreenRect(Obj("ListViewport")).center().y};
+  for (int drag = 0; drag < 12 && scroller->position() > scroller->farEnd(); ++drag) {
+    Drag(from, {from.x - 300, from.y});
+    for (int frame = 0; frame < 120 && scroller->velocity() != 0; ++frame) {
+      Frame();
+    }
+    expectCardsShown("after drag " + std::to_string(drag));
+  }
+  EXPECT_FLOAT_EQ(scroller->position(), scroller->farEnd());
+  EXPECT_EQ(thumbnails.released(), 0);
 }
 
 }  // namespace
