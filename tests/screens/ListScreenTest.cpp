@@ -234,15 +234,7 @@ TEST_F(ListReturnTest, TheListsFirstFrameAfterThePlayerShowsEveryCardsPicture) {
   }
   EXPECT_FALSE(Shown("SelectList"));
   TapPicture();
-  std::vector<engine::Rect> back;
-  for (const char* art : {"btn_back_1", "btn_back_2", "btn_back_3"}) {
-    ASSERT_TRUE(testing_support::DrawnPicture::Find(*graphics, art, back));
-    if (!back.empty()) {
-      ASSERT_TRUE(PressPicture(art));
-      break;
-    }
-  }
-  ASSERT_FALSE(back.empty()) << "no back arrow shows";
+  ASSERT_TRUE(PressBackArrow());
   ASSERT_TRUE(Shown("SelectList"));
   ExpectCardsShown("the list's first frame");
   const Vector2 from{960, ScreenRect(Obj("ListViewport")).center().y};

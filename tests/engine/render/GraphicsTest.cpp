@@ -4,9 +4,11 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <cstdlib>
 #include <memory>
@@ -445,28 +447,41 @@ TEST_F(GraphicsTest, APreparedTextureIsOnTheDeviceBeforeItsFirstFrameAndKeptUnti
   EXPECT_EQ(graphics->cachedTextureCount(), 1u) << "drawn once, it goes like any other";
 }
 
+// The bytes of a PNG file of `width` x `height` pixels, texel (x, y) being `texel(x, y)`
+// (RGBA); empty when SDL_image cannot write it.
+std::vector<uint8_t> PngOf(int width, int height, const std::function<std::array<uint8_t, 4>(int, int)>& texel) {
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32), SDL_FreeSurface);
+  if (!surface) {
+    return {};
+  }
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
+    for (int x = 0; x < width; ++x) {
+      std::array<uint8_t, 4> rgba = texel(x, y);
+      std::copy(rgba.begin(), rgba.end(), row + x * 4);
+    }
+  }
+  testing_support::TempDir dir;
+  const std::string file = (dir / "picture.png").string();
+  if (IMG_SavePNG(surface.get(), file.c_str()) != 0) {
+    return {};
+  }
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Art drawn at another size than its own (a window smaller than the art's 1920 x 1080) is kept
 // once, at the size it is drawn: a picture decoded from a PNG lets its store go once the device
 // holds it, and a large one its full-size device copy once the copy scaled to its place is made. Drawn again,
 // whole, at another size, or after a change, it shows exactly what a picture kept in memory shows.
 TEST_F(GraphicsTest, ADecodedPictureKeptAtItsDrawnSizeDrawsWhatAPictureKeptWholeDraws) {
   constexpr int kArtWidth = 512, kArtHeight = 512;  // 1 MiB: large enough to be parked
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
-      SDL_CreateRGBSurfaceWithFormat(0, kArtWidth, kArtHeight, 32, SDL_PIXELFORMAT_RGBA32), SDL_FreeSurface);
-  ASSERT_NE(surface, nullptr);
-  for (int y = 0; y < kArtHeight; ++y) {
-    auto* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
-    for (int x = 0; x < kArtWidth; ++x) {
-      // Every texel differs; the left columns are see-through in steps, the rest opaque.
-      const uint8_t texel[4] = {uint8_t(x * 8), uint8_t(y * 10), uint8_t(x * y), uint8_t(x < 64 ? x * 4 : 255)};
-      std::copy(texel, texel + 4, row + x * 4);
-    }
-  }
-  testing_support::TempDir dir;
-  const std::string file = (dir / "art.png").string();
-  ASSERT_EQ(IMG_SavePNG(surface.get(), file.c_str()), 0) << SDL_GetError();
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Every texel differs; the left columns are see-through in steps, the rest opaque.
+  const std::vector<uint8_t> png = PngOf(kArtWidth, kArtHeight, [](int x, int y) {
+    return std::array<uint8_t, 4>{uint8_t(x * 8), uint8_t(y * 10), uint8_t(x * y), uint8_t(x < 64 ? x * 4 : 255)};
+  });
+  ASSERT_FALSE(png.empty());
 
   auto decoded = Texture::Create(1, 1);
   ASSERT_TRUE(decoded->LoadImage(png));
@@ -527,21 +542,10 @@ TEST_F(GraphicsTest, ADecodedPictureKeptAtItsDrawnSizeDrawsWhatAPictureKeptWhole
 // kept in memory gives.
 TEST_F(GraphicsTest, AScaledPictureNotShownForAWhileComesBackAsItWas) {
   constexpr int kThumbWidth = 384, kThumbHeight = 216;  // 324 KiB
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
-      SDL_CreateRGBSurfaceWithFormat(0, kThumbWidth, kThumbHeight, 32, SDL_PIXELFORMAT_RGBA32), SDL_FreeSurface);
-  ASSERT_NE(surface, nullptr);
-  for (int y = 0; y < kThumbHeight; ++y) {
-    auto* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
-    for (int x = 0; x < kThumbWidth; ++x) {
-      const uint8_t texel[4] = {uint8_t(x * 5), uint8_t(y * 7), uint8_t(x ^ y), 255};
-      std::copy(texel, texel + 4, row + x * 4);
-    }
-  }
-  testing_support::TempDir dir;
-  const std::string file = (dir / "thumb.png").string();
-  ASSERT_EQ(IMG_SavePNG(surface.get(), file.c_str()), 0) << SDL_GetError();
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> png = PngOf(kThumbWidth, kThumbHeight, [](int x, int y) {
+    return std::array<uint8_t, 4>{uint8_t(x * 5), uint8_t(y * 7), uint8_t(x ^ y), 255};
+  });
+  ASSERT_FALSE(png.empty());
   auto decoded = Texture::Create(1, 1);
   ASSERT_TRUE(decoded->LoadImage(png));
   auto kept = Texture::Create(kThumbWidth, kThumbHeight);
