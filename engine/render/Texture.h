@@ -66,9 +66,10 @@ class Texture {
   // True when the texture has pixels (a store, the bytes to decode it again from, or a store
   // still to be made after a resize), without decoding or making them.
   bool hasPixels() const { return _storeReleased || _storeDeferred || !_pixels.empty(); }
-  // Main thread, for the drawing code once the device holds the current picture: frees the
-  // store of a picture decoded from bytes that nothing has changed since. False (nothing freed)
-  // for any other texture, or when it is freed already. Logically const: the picture stays.
+  // Main thread, for the drawing code once the device holds the current picture (or for a
+  // holder that will not draw it for a while): frees the store of a picture decoded from bytes
+  // that nothing has changed since. False (nothing freed) for any other texture, or when it is
+  // freed already. Logically const: the picture stays.
   bool ReleaseStore() const;
   // True while the store is let go (the device's copy is the only decoded one).
   bool storeReleased() const { return _storeReleased; }
@@ -78,6 +79,9 @@ class Texture {
   void DecodeAhead() const;
   // True while a DecodeAhead runs: reading the store now would wait for it.
   bool decodingAhead() const;
+  // Main thread: lets the pixels of a DecodeAhead go (finished or not) unread, for a picture
+  // that will not be drawn for a while; the store stays let go.
+  void ForgetDecodeAhead() const { _pending.reset(); }
   // Increases on every change of size or pixels; starts at 1.
   uint64_t version() const { return _version; }
   virtual bool isRenderTexture() const { return false; }

@@ -275,11 +275,37 @@ void TextureCache::Sweep() {
 void TextureCache::MarkShown(const Texture& texture) {
   if (auto found = _entries.find(&texture); found != _entries.end()) {
     found->second.shownFrame = _frame;
+    if (std::exchange(found->second.parkedUnshown, false)) {
+      texture.DecodeAhead();
+    }
   }
+}
+
+// Unshown for a while, the last frame that showed it drew it only through copies that still
+// show its pixels (a frame marks what it shows before it draws, so a use in the frame that
+// first drew it counts one frame later), and the bytes it comes back from are there.
+bool TextureCache::ParksUnshown(const Entry& entry, const Texture& source) const {
+  size_t bytes = static_cast<size_t>(entry.width) * entry.height * Texture::kBytesPerPixel;
+  return _software && !entry.stream && entry.device && !entry.scaled.empty() && bytes >= kParkUnshownFromBytes &&
+         _frame - entry.shownFrame >= kParkUnshownFrames && (!entry.deviceUsed || entry.deviceUseFrame <= entry.shownFrame) &&
+         source.storeReleased() && std::ranges::all_of(entry.scaled, [&](const ScaledCopy& copy) {
+           return copy.version == source.version() && copy.device == entry.device;
+         });
 }
 
 void TextureCache::ReleaseUnshown() {
   ++_frame;
+  constexpr uint64_t kParkScanEvery = 4;  // frames
+  if (_frame % kParkScanEvery == 0) {
+    for (auto& [key, entry] : _entries) {
+      std::shared_ptr<const Texture> source = entry.source.lock();
+      if (source && ParksUnshown(entry, *source)) {
+        source->ForgetDecodeAhead();
+        Park(entry);
+        entry.parkedUnshown = true;
+      }
+    }
+  }
   constexpr uint64_t kScanEvery = 30;  // frames; a scan walks every entry
   if (_frame % kScanEvery != 0) {
     return;

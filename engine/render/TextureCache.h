@@ -109,9 +109,22 @@ class TextureCache {
   // store of their pixels stays; a texture shown again is uploaded again. Streamed textures keep
   // theirs, and so do pictures whose store was let go after their upload (the device holds
   // their only decoded copy; decoding them again would stall the frame that shows them).
+  //
+  // A picture of kParkUnshownFromBytes or more whose store is let go and that frames drew only
+  // through its scaled copies parks its full-size device copy once no frame has shown it for
+  // kParkUnshownFrames (the list's thumbnails and card frame under the player: 3.5 MiB at
+  // 1920 x 1080); its copies stay, so the frame that shows it again draws it at once. That
+  // frame also has it decoded again on the thread pool (Texture::DecodeAhead), so that a new
+  // size asked for later (a scroll moves a card by part of a pixel, which changes its drawn
+  // width by one) takes its pixels ready instead of decoding on this thread; parking again lets
+  // them go unread.
   void MarkShown(const Texture& texture);
   void ReleaseUnshown();
   static constexpr uint64_t kKeepFrames = 90;  // 3 s at 30 frames a second
+  // More than the talk bubble's 0.7 s blink at 30 frames a second, so nothing shown on and off
+  // is decoded again each time.
+  static constexpr uint64_t kParkUnshownFrames = 24;
+  static constexpr size_t kParkUnshownFromBytes = size_t{256} << 10;
   // Number of device textures held.
   size_t size() const { return _entries.size(); }
   // The format of streaming device textures; 0 when the cache makes none.
@@ -153,6 +166,7 @@ class TextureCache {
     uint64_t deviceUseFrame = 0;  // _frame of that last use
     bool keepDevice = false;      // copies were evicted: the texture is scaled again and again
     bool sizesVary = false;       // made again after parking for a new copy: parked only when idle
+    bool parkedUnshown = false;   // parked by ReleaseUnshown: decoded ahead when shown again
   };
 
   bool Streams(const Texture& texture) const;
@@ -166,6 +180,7 @@ class TextureCache {
   static void ReleaseDevice(Entry& entry);
   bool DeviceIdle(const Entry& entry) const;
   static void Park(Entry& entry);
+  bool ParksUnshown(const Entry& entry, const Texture& source) const;
   bool Rescale(ScaledCopy& copy, const Device& device, uint64_t version);
   static Device Of(const ScaledCopy& copy);
 

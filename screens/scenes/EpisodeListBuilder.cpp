@@ -13,6 +13,7 @@
 #include "screens/scenes/CroppedFill.h"
 #include "screens/scenes/ListCardMarks.h"
 #include "screens/scenes/ListScroller.h"
+#include "screens/scenes/ListThumbnails.h"
 #include "screens/scenes/SceneArt.h"
 #include "screens/scenes/ScrollTrackFit.h"
 
@@ -94,6 +95,7 @@ ListScroller& EpisodeListBuilder::BuildRow(ListObjects& list) {
   auto& scroller = viewport.sceneObject().AddComponent<ListScroller>();
   scroller.content = static_cast<engine::RectTransform&>(list.content->transform());
   list.root->AddComponent<ListCardMarks>().scroller = scroller;
+  list.root->AddComponent<ListThumbnails>().scroller = scroller;
   for (int32_t number = 0; number < EpisodeCatalogue::kCount; ++number) {
     BuildCard(list, number);
   }
@@ -116,6 +118,9 @@ void EpisodeListBuilder::BuildCard(ListObjects& list, int32_t number) {
   thumb.SetRaycastTarget(false);
   if (auto texture = SceneArt::Thumbnail(ClipName(number))) {
     thumb.SetTexture(std::move(texture));
+    if (auto* thumbnails = list.root->GetComponent<ListThumbnails>()) {
+      thumbnails->cards[static_cast<size_t>(number)] = {static_cast<engine::RectTransform&>(card.transform()), thumb};
+    }
   } else {
     thumb.SetColor(kThumbColours[static_cast<size_t>(number) % kThumbColours.size()]);
   }

@@ -125,15 +125,17 @@ std::filesystem::path ArtFile(std::string_view name) {
 // the bars' three looks only the one the player shows is decoded (the other two: 6.1 MiB).
 // Panels shown over a screen already drawn, on a grown-up's or the day's timer's action, are
 // decoded when first shown (10 to 15 ms of the main thread, once) rather than held decoded from
-// the start (16 MiB).
+// the start (16 MiB); so are the buttons and icons drawn only on them and the list's keyboard
+// focus ring (1.9 MiB together, under 3 ms once).
 enum class Decoded { WhileLogosPlay, WhenPrepared, WhenShown };
 
 Decoded WhenDecoded(std::string_view name) {
   constexpr std::array<std::string_view, 9> kWhenPrepared{
       "tv_frame",  "tv_frame_top", "tv_frame_bottom", "bar_top_1",   "bar_top_2",
       "bar_top_3", "bar_bottom_1", "bar_bottom_2",    "bar_bottom_3"};
-  constexpr std::array<std::string_view, 5> kWhenShown{"popup_download", "popup_exit", "popup_gate", "popup_offer",
-                                                       "panel_break"};
+  constexpr std::array<std::string_view, 13> kWhenShown{
+      "popup_download", "popup_exit", "popup_gate", "popup_offer", "panel_break", "btn_close", "btn_get",
+      "btn_key",        "btn_no",     "btn_yes",    "icon_app_1",  "icon_app_2",  "card_focus"};
   if (std::ranges::find(kWhenPrepared, name) != kWhenPrepared.end()) {
     return Decoded::WhenPrepared;
   }

@@ -4,9 +4,11 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <cstdlib>
 #include <memory>
@@ -445,28 +447,41 @@ TEST_F(GraphicsTest, APreparedTextureIsOnTheDeviceBeforeItsFirstFrameAndKeptUnti
   EXPECT_EQ(graphics->cachedTextureCount(), 1u) << "drawn once, it goes like any other";
 }
 
+// The bytes of a PNG file of `width` x `height` pixels, texel (x, y) being `texel(x, y)`
+// (RGBA); empty when SDL_image cannot write it.
+std::vector<uint8_t> PngOf(int width, int height, const std::function<std::array<uint8_t, 4>(int, int)>& texel) {
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32), SDL_FreeSurface);
+  if (!surface) {
+    return {};
+  }
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
+    for (int x = 0; x < width; ++x) {
+      std::array<uint8_t, 4> rgba = texel(x, y);
+      std::copy(rgba.begin(), rgba.end(), row + x * 4);
+    }
+  }
+  testing_support::TempDir dir;
+  const std::string file = (dir / "picture.png").string();
+  if (IMG_SavePNG(surface.get(), file.c_str()) != 0) {
+    return {};
+  }
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Art drawn at another size than its own (a window smaller than the art's 1920 x 1080) is kept
 // once, at the size it is drawn: a picture decoded from a PNG lets its store go once the device
 // holds it, and a large one its full-size device copy once the copy scaled to its place is made. Drawn again,
 // whole, at another size, or after a change, it shows exactly what a picture kept in memory shows.
 TEST_F(GraphicsTest, ADecodedPictureKeptAtItsDrawnSizeDrawsWhatAPictureKeptWholeDraws) {
   constexpr int kArtWidth = 512, kArtHeight = 512;  // 1 MiB: large enough to be parked
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
-      SDL_CreateRGBSurfaceWithFormat(0, kArtWidth, kArtHeight, 32, SDL_PIXELFORMAT_RGBA32), SDL_FreeSurface);
-  ASSERT_NE(surface, nullptr);
-  for (int y = 0; y < kArtHeight; ++y) {
-    auto* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
-    for (int x = 0; x < kArtWidth; ++x) {
-      // Every texel differs; the left columns are see-through in steps, the rest opaque.
-      const uint8_t texel[4] = {uint8_t(x * 8), uint8_t(y * 10), uint8_t(x * y), uint8_t(x < 64 ? x * 4 : 255)};
-      std::copy(texel, texel + 4, row + x * 4);
-    }
-  }
-  testing_support::TempDir dir;
-  const std::string file = (dir / "art.png").string();
-  ASSERT_EQ(IMG_SavePNG(surface.get(), file.c_str()), 0) << SDL_GetError();
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Every texel differs; the left columns are see-through in steps, the rest opaque.
+  const std::vector<uint8_t> png = PngOf(kArtWidth, kArtHeight, [](int x, int y) {
+    return std::array<uint8_t, 4>{uint8_t(x * 8), uint8_t(y * 10), uint8_t(x * y), uint8_t(x < 64 ? x * 4 : 255)};
+  });
+  ASSERT_FALSE(png.empty());
 
   auto decoded = Texture::Create(1, 1);
   ASSERT_TRUE(decoded->LoadImage(png));
@@ -519,6 +534,44 @@ TEST_F(GraphicsTest, ADecodedPictureKeptAtItsDrawnSizeDrawsWhatAPictureKeptWhole
   EXPECT_EQ(changed, shown(kept, smaller));
   EXPECT_FALSE(decoded->storeReleased()) << "changed pixels have no bytes to come back from";
   EXPECT_EQ(shown(decoded, whole), shown(kept, whole));
+}
+
+// A picture under 1 MiB drawn only at another size (a card's thumbnail) that no frame shows for
+// a while (the list under the player) keeps only its scaled copy: shown again it draws the same
+// pixels at once, and at a new size after that (decoded again meanwhile) the pixels a picture
+// kept in memory gives.
+TEST_F(GraphicsTest, AScaledPictureNotShownForAWhileComesBackAsItWas) {
+  constexpr int kThumbWidth = 384, kThumbHeight = 216;  // 324 KiB
+  const std::vector<uint8_t> png = PngOf(kThumbWidth, kThumbHeight, [](int x, int y) {
+    return std::array<uint8_t, 4>{uint8_t(x * 5), uint8_t(y * 7), uint8_t(x ^ y), 255};
+  });
+  ASSERT_FALSE(png.empty());
+  auto decoded = Texture::Create(1, 1);
+  ASSERT_TRUE(decoded->LoadImage(png));
+  auto kept = Texture::Create(kThumbWidth, kThumbHeight);
+  ASSERT_TRUE(kept->SetPixels(decoded->pixels()));
+  auto shown = [this](const std::shared_ptr<Texture>& texture, Rect place) {
+    Draw({Quad(place, Color::White(), texture)}, Color(0.2f, 0.4f, 0.6f, 1));
+    std::shared_ptr<Texture> read = graphics->ReadPixels();
+    return read ? read->pixels() : std::vector<uint8_t>{};
+  };
+  const Rect card{2, 3, 25, 14}, wider{2, 3, 26, 14};
+  const std::vector<uint8_t> first = shown(decoded, card);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, shown(kept, card));
+  EXPECT_EQ(shown(decoded, card), first) << "a second frame, from its copy";
+  for (int frame = 0; frame < 60; ++frame) {  // another screen over it, as long as its parking takes and more
+    ASSERT_TRUE(graphics->Submit({Quad({0, 0, 8, 8}, Color(0, 1, 0, 1))}, Color(0, 0, frame % 2 * 0.5f, 1)));
+  }
+  ASSERT_NE(graphics->ReadPixels(), nullptr);
+  EXPECT_TRUE(decoded->storeReleased());
+  EXPECT_EQ(shown(decoded, card), first) << "back at its place";
+  for (int frame = 0; frame < 5000 && decoded->decodingAhead(); ++frame) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(shown(decoded, wider), shown(kept, wider)) << "a pixel wider, as a scroll makes it";
+  EXPECT_EQ(shown(decoded, card), first);
+  EXPECT_EQ(decoded->pixels(), kept->pixels());
 }
 
 TEST_F(GraphicsTest, TexturesWithoutPixelsAreSkipped) {

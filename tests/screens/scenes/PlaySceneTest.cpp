@@ -261,15 +261,7 @@ TEST_F(PlaySceneTest, ThePlayersButtonsDoWhatTheirPicturesShow) {
 
   // The back arrow is drawn in the episode's look: one of three pictures.
   Start(2);
-  std::vector<engine::Rect> back;
-  for (const char* art : {"btn_back_1", "btn_back_2", "btn_back_3"}) {
-    ASSERT_TRUE(testing_support::DrawnPicture::Find(*graphics, art, back));
-    if (!back.empty()) {
-      ASSERT_TRUE(PressPicture(art));
-      break;
-    }
-  }
-  ASSERT_FALSE(back.empty()) << "no back arrow shows";
+  ASSERT_TRUE(PressBackArrow());
   EXPECT_TRUE(Shown("SelectList"));
 
   Start(2);

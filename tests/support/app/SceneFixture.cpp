@@ -144,6 +144,19 @@ void SceneTest::Click(const std::string& handler, const std::optional<std::strin
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult SceneTest::PressBackArrow() {
+  for (const char* art : {"btn_back_1", "btn_back_2", "btn_back_3"}) {
+    std::vector<engine::Rect> shown;
+    if (auto found = testing_support::DrawnPicture::Find(*graphics, art, shown); !found) {
+      return found;
+    }
+    if (!shown.empty()) {
+      return PressPicture(art);
+    }
+  }
+  return ::testing::AssertionFailure() << "no back arrow shows";
+}
+
 void SceneTest::Drag(Vector2 from, Vector2 to, float step) {
   Frame({Down(from)});
   Vector2 at = from;

@@ -64,6 +64,9 @@ class SceneTest : public AppFixture {
   // button's handler fails.
   [[nodiscard]] ::testing::AssertionResult PressPicture(const std::string& art,
                                                         std::optional<int> leftToRight = std::nullopt);
+  // Presses the player's back arrow where the frame shows it, drawn in the episode's look (one
+  // of three pictures); fails when none shows.
+  [[nodiscard]] ::testing::AssertionResult PressBackArrow();
   // Scrolls the row of cards with drags until card `number` shows whole, then presses it.
   void ChooseEntry(int number);
   // A press and a release at `at` (screen pixels) in one frame.
