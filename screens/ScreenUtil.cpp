@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "engine/core/Log.h"
+#include "engine/core/Ref.h"
 #include "engine/core/World.h"
 #include "screens/BaseContentsUI.h"
 #include "screens/BaseContentsUIFull.h"
@@ -16,7 +17,19 @@
 
 namespace UXUI {
 
-VideoPlayerBackground* ScreenUtil::Background() { return engine::FindObjectOfType<VideoPlayerBackground>(); }
+// Asked several times a frame (the player's controls follow the window every frame), and the
+// search walks every component of the world: the one found is kept while it is alive, active and
+// not being destroyed. The player's scene makes one background.
+VideoPlayerBackground* ScreenUtil::Background() {
+  static engine::Ref<VideoPlayerBackground> found;  // main thread only
+  VideoPlayerBackground* background = found.get();
+  if (background && !background->destroyPending() && background->sceneObject().activeInHierarchy()) {
+    return background;
+  }
+  background = engine::FindObjectOfType<VideoPlayerBackground>();
+  found.Reset(background);
+  return background;
+}
 
 bool ScreenUtil::PopupOpen() {
   VideoPlayerBackground* background = Background();

@@ -44,6 +44,9 @@ void World::Collect(SceneObject& object, std::vector<Behaviour*>& out, bool acti
 void World::ComponentAttached(Component& component) {
   _components.push_back(&component);
   auto* behaviour = dynamic_cast<Behaviour*>(&component);
+  if (behaviour) {
+    _behaviours.push_back(behaviour);
+  }
   if (!behaviour || !component.sceneObject().activeInHierarchy()) {
     return;
   }
@@ -191,7 +194,14 @@ void World::Unregister(Component& component) {
     *it = nullptr;
     _needsCompact = true;
   }
-  std::erase(_pendingAwake, dynamic_cast<Behaviour*>(&component));
+  auto* behaviour = dynamic_cast<Behaviour*>(&component);
+  if (!behaviour) {
+    return;
+  }
+  if (auto found = std::find(_behaviours.begin(), _behaviours.end(), behaviour); found != _behaviours.end()) {
+    *found = nullptr;
+  }
+  std::erase(_pendingAwake, behaviour);
 }
 
 void World::DestroyNow(std::unique_ptr<SceneObject> object) {
@@ -226,17 +236,17 @@ void World::DestroyNow(std::unique_ptr<SceneObject> object) {
 }
 
 void World::StartAndUpdate() {
-  size_t count = _components.size();  // components added now start next frame
+  size_t count = _behaviours.size();  // behaviours added now start next frame
   for (size_t i = 0; i < count; ++i) {
-    auto* behaviour = dynamic_cast<Behaviour*>(_components[i]);
+    Behaviour* behaviour = _behaviours[i];
     if (behaviour && !behaviour->_started && behaviour->_awoken && !behaviour->destroyPending() &&
         behaviour->isActiveAndEnabled()) {
       behaviour->_started = true;
       Guarded(*behaviour, &Behaviour::Start, "Start");
     }
   }
-  for (size_t i = 0; i < count && i < _components.size(); ++i) {
-    auto* behaviour = dynamic_cast<Behaviour*>(_components[i]);
+  for (size_t i = 0; i < count && i < _behaviours.size(); ++i) {
+    Behaviour* behaviour = _behaviours[i];
     if (behaviour && behaviour->_started && !behaviour->destroyPending() &&
         behaviour->isActiveAndEnabled()) {
       Guarded(*behaviour, &Behaviour::Update, "Update");
@@ -246,8 +256,7 @@ void World::StartAndUpdate() {
 
 double World::NextUpdateIn() const {
   double next = Behaviour::kNoFrameNeeded;
-  for (auto* component : _components) {
-    auto* behaviour = dynamic_cast<Behaviour*>(component);
+  for (Behaviour* behaviour : _behaviours) {
     if (!behaviour || !behaviour->_awoken || behaviour->destroyPending() || !behaviour->isActiveAndEnabled()) {
       continue;
     }
@@ -316,6 +325,7 @@ void World::Compact() {
     return;
   }
   std::erase(_components, nullptr);
+  std::erase(_behaviours, nullptr);
   _needsCompact = false;
 }
 

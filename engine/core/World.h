@@ -71,6 +71,10 @@ class World {
   static void Guarded(Behaviour& behaviour, void (Behaviour::*callback)(), const char* what);
 
   std::vector<Component*> _components;  // creation order; nullptr once unregistered
+  // The behaviours among them, in the same order: the frame's Start, Update and deadline passes
+  // walk these without a dynamic_cast per component (3 a component a frame took about a tenth
+  // of the main thread during playback).
+  std::vector<Behaviour*> _behaviours;
   std::vector<Behaviour*> _pendingAwake;
   // Weak: a queued target can go by another way first (its scene unloaded, the runtime ending).
   std::vector<Ref<SceneObject>> _destroyObjects;

@@ -18,7 +18,10 @@ namespace engine {
 namespace {
 
 constexpr int kWantedRate = 48000;     // frames per second
-constexpr int kWantedBuffer = 1024;    // frames per callback (about 21 ms)
+// Frames per callback: about 43 ms at 48 kHz. Each callback wakes SDL's audio thread and the
+// decoder that refills the ring; 1024 frames woke both 47 times a second. The clock still moves
+// smoothly between callbacks (AudioClock interpolates), and the ring holds 0.5 s ahead.
+constexpr int kWantedBuffer = 2048;
 
 SDL_AudioDeviceID OpenDevice(SDL_AudioSpec& obtained, void* self, SDL_AudioCallback callback) {
   SDL_AudioSpec wanted{};

@@ -24,7 +24,11 @@ constexpr size_t kFramesAhead = 4;                  // decoded pictures waiting 
 constexpr size_t kEnoughPackets = 64;               // per queue
 constexpr size_t kEnoughBytes = 4u << 20;           // per queue
 constexpr size_t kMostBytes = 32u << 20;            // both queues together, whatever else holds
-constexpr auto kRoomPoll = std::chrono::milliseconds(10);
+// How often a demuxer with full queues looks for room. A full queue holds well over a second
+// of its stream (64 packets: 2 s of 30 fps video, 1.4 s of AAC; 4 MiB: 0.6 s even at 50 Mbit/s),
+// so 50 ms refills it in time, a few packets a wake-up; at 10 ms the thread woke 100 times a
+// second to read one packet each time. A seek or the end of the session wakes it at once.
+constexpr auto kRoomPoll = std::chrono::milliseconds(50);
 constexpr double kRedoStepSeconds = 0.5;            // first step back when a seek is redone
 }  // namespace
 
@@ -251,7 +255,7 @@ bool PlaybackSession::QueuesFull() const {
 }
 
 // At the end of the stream only a seek or the end of the session wakes the thread; with full
-// queues it looks again every few milliseconds as the decoders take packets.
+// queues it looks again every kRoomPoll as the decoders take packets.
 void PlaybackSession::WaitForWork(bool endOfStream) {
   std::unique_lock lock(_seekMutex);
   auto woken = [&] { return _abort || _seek.has_value(); };
