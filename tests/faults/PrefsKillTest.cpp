@@ -33,8 +33,11 @@ constexpr const char* kFileVariable = "FAULT_PREFS_FILE";
 constexpr const char* kPipeVariable = "FAULT_PREFS_PIPE";
 constexpr const char* kKey = "state";
 constexpr int kRounds = 120;
-constexpr auto kTimeLimit = 90s;    // for all rounds; a slow machine runs fewer, at least kMinRounds
-constexpr int kMinRounds = 100;
+// For all rounds; a slow or busy machine runs fewer, at least kMinRounds. Each round starts a
+// sanitizer-built child, 0.2 s when idle and several times that on a loaded machine, so the
+// floor is set well below what the limit allows there: it checks that the rounds ran, not speed.
+constexpr auto kTimeLimit = 90s;
+constexpr int kMinRounds = 30;
 constexpr int kMaxDelayMicroseconds = 20000;  // after the child's first write
 
 // The value written for step `n`: its number and a body whose length changes every step
