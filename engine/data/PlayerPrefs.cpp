@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "engine/core/Log.h"
+#include "engine/core/ThreadPool.h"
 #include "engine/data/FileIo.h"
 #include "engine/data/SmallFile.h"
 
@@ -44,6 +45,9 @@ struct Store {
   bool clearedAll = false;        // DeleteAll() here, not yet written
   bool inSync = true;             // the file holds this process's changes
   bool warnedMemoryOnly = false;
+  uint64_t generation = 0;        // counts the changes, for a write off the lock (WriteSoon)
+  bool writeQueued = false;       // a write of the changes is queued on the thread pool
+  std::mutex writing;             // held by a write on the pool from its copy to its outcome
 };
 
 // The lock file of the data folder ("<file>.lock"), held with flock() while the store file is
@@ -294,6 +298,7 @@ bool MemoryOnly(Store& store) {
 
 // Writes this process's changes to the file; the caller holds the mutex.
 bool Persist(Store& store) {
+  ++store.generation;
   if (MemoryOnly(store)) {
     return true;
   }
@@ -302,6 +307,60 @@ bool Persist(Store& store) {
     return BusyLock(store);
   }
   return WriteLocked(store);
+}
+
+// The changes written on the thread pool, the store's mutex held only to copy them and to take
+// the outcome: its getters and setters do not wait for the disk. Changes made meanwhile stay
+// unwritten (their own write takes them); a write made meanwhile by a setter took these too.
+void WriteQueued() {
+  Store& store = State();
+  std::lock_guard writing(store.writing);  // one such write at a time
+  Store copy;
+  uint64_t generation = 0;
+  {
+    std::lock_guard lock(store.mutex);
+    store.writeQueued = false;
+    if (store.inSync || store.file.empty()) {
+      return;
+    }
+    copy.file = store.file;
+    copy.values = store.values;
+    copy.foreign = store.foreign;
+    copy.changed = store.changed;
+    copy.clearedAll = store.clearedAll;
+    generation = store.generation;
+  }
+  bool busy = false;
+  std::optional<Loaded> merged;
+  Result<void> written = Failure{std::string()};
+  {
+    FolderLock lock(copy.file, true);  // let go before the store's mutex is taken again
+    busy = lock.state() == FolderLock::State::Busy;
+    if (!busy) {
+      merged = Merged(copy, ReadStore(copy.file));
+      written = WriteFileAtomically(copy.file, Serialise(*merged->values, merged->foreign));
+    }
+  }
+  std::lock_guard lock(store.mutex);
+  if (store.file != copy.file) {
+    return;  // another file was opened meanwhile
+  }
+  if (busy) {
+    BusyLock(store);
+    return;
+  }
+  if (!written.ok()) {
+    Log::Error("PlayerPrefs: cannot write " + copy.file.string() + ": " + written.error() +
+               "; the change is kept in memory only");
+    return;
+  }
+  if (store.generation == generation) {
+    store.values = std::move(*merged->values);
+    store.foreign = std::move(merged->foreign);
+    store.changed.clear();
+    store.clearedAll = false;
+    store.inSync = true;
+  }
 }
 
 bool SetValue(const std::string& key, Value value) {
@@ -327,6 +386,7 @@ void Reset(Store& store) {
   store.clearedAll = false;
   store.inSync = true;
   store.warnedMemoryOnly = false;
+  ++store.generation;
 }
 
 template <typename T>
@@ -382,6 +442,28 @@ bool PlayerPrefs::SetString(const std::string& key, const std::string& value) {
   return SetValue(key, value);
 }
 
+bool PlayerPrefs::SetStringSoon(const std::string& key, const std::string& value) {
+  if (!IsValidUtf8(key) || !IsValidUtf8(value)) {
+    Log::Error("PlayerPrefs: the key or text for \"" + key + "\" is not valid UTF-8; not stored");
+    return false;
+  }
+  auto& store = State();
+  std::lock_guard lock(store.mutex);
+  store.values.insert_or_assign(key, value);
+  store.foreign.erase(key);
+  store.changed.insert(key);
+  ++store.generation;
+  if (MemoryOnly(store)) {
+    return true;
+  }
+  store.inSync = false;
+  if (!store.writeQueued) {
+    store.writeQueued = true;
+    ThreadPool::Shared().Submit(WriteQueued);
+  }
+  return true;
+}
+
 bool PlayerPrefs::DeleteKey(const std::string& key) {
   auto& store = State();
   std::lock_guard lock(store.mutex);
@@ -432,6 +514,7 @@ bool PlayerPrefs::CreateInt(const std::string& key, int32_t value) {
   }
   store.values.insert_or_assign(key, value);
   store.changed.insert(key);
+  ++store.generation;
   if (!MemoryOnly(store)) {
     WriteLocked(store);  // a failed write is logged; the value stays in memory
   }

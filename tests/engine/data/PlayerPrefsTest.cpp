@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/ThreadPool.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -436,6 +437,39 @@ TEST_F(PlayerPrefsTest, CreateIntStoresOnlyAKeyNoProcessHasStored) {
   PlayerPrefs::Close();
   EXPECT_TRUE(PlayerPrefs::CreateInt("memory", 1)) << "without a file, in memory";
   EXPECT_FALSE(PlayerPrefs::CreateInt("memory", 1));
+}
+
+// The writes made while an episode plays: seen at once, written by the thread pool, so the
+// caller never waits for the lock or the disk; several go in one write, and a setter's own write
+// meanwhile takes them along.
+TEST_F(PlayerPrefsTest, ASoonWriteIsSeenAtOnceAndReachesTheFileFromThePoolNotTheCaller) {
+  PlayerPrefs::Open(file);
+  ASSERT_TRUE(PlayerPrefs::SetInt("app_start", 1));
+  engine::LogCapture log;
+  {
+    OtherWriter writer(file);  // a write on the calling thread would wait 2 s for it, then fail
+    EXPECT_TRUE(PlayerPrefs::SetStringSoon("resume_1", "5000/20000"));
+    EXPECT_TRUE(PlayerPrefs::SetStringSoon("screen_time", "1/2/3"));
+    EXPECT_TRUE(PlayerPrefs::SetStringSoon("resume_1", "10000/20000"));
+    EXPECT_EQ(PlayerPrefs::GetString("resume_1"), "10000/20000") << "seen at once";
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), nlohmann::json({{"app_start", 1}})) << "not written by the caller";
+    EXPECT_FALSE(log.ContainsPart("for more than 2 s"));
+  }
+  engine::ThreadPool::Shared().WaitIdle();
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)),
+            nlohmann::json({{"app_start", 1}, {"resume_1", "10000/20000"}, {"screen_time", "1/2/3"}}));
+  EXPECT_TRUE(log.Entries().empty());
+
+  EXPECT_TRUE(PlayerPrefs::SetStringSoon("resume_2", "1/2"));
+  ASSERT_TRUE(PlayerPrefs::SetInt("last_played", 2));  // whichever writes first, both land
+  engine::ThreadPool::Shared().WaitIdle();
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), nlohmann::json({{"app_start", 1},
+                                                                    {"resume_1", "10000/20000"},
+                                                                    {"screen_time", "1/2/3"},
+                                                                    {"resume_2", "1/2"},
+                                                                    {"last_played", 2}}));
+  EXPECT_TRUE(PlayerPrefs::Save()) << "the file matches the store";
+  EXPECT_FALSE(PlayerPrefs::SetStringSoon("bad\xff", "x"));
 }
 
 TEST_F(PlayerPrefsTest, WhileAnotherProcessWritesItsTemporaryFileIsLeftAndWritesWaitForTheLock) {
