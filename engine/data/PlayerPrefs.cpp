@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -45,9 +46,17 @@ struct Store {
   bool clearedAll = false;        // DeleteAll() here, not yet written
   bool inSync = true;             // the file holds this process's changes
   bool warnedMemoryOnly = false;
-  uint64_t generation = 0;        // counts the changes, for a write off the lock (WriteSoon)
+  uint64_t generation = 0;        // counts the changes, for a write off the lock (WriteQueued)
   bool writeQueued = false;       // a write of the changes is queued on the thread pool
-  std::mutex writing;             // held by a write on the pool from its copy to its outcome
+  // Held by a write on the pool from before it takes the folder's lock until its file is
+  // written, never together with `mutex` (taken after it, by Open and Close, to wait for it).
+  std::mutex writing;
+  // Bumped by Open and Close while holding `writing`: a write on the pool of a store copied
+  // before then does not touch the file.
+  std::atomic<uint64_t> session{0};
+  // The generation the file was last written at; set only while holding the folder's lock, so
+  // that a write on the pool whose copy is older than a write made meanwhile leaves the file.
+  std::atomic<uint64_t> writtenGeneration{0};
 };
 
 // The lock file of the data folder ("<file>.lock"), held with flock() while the store file is
@@ -273,6 +282,7 @@ bool WriteLocked(Store& store) {
   store.foreign = std::move(merged.foreign);
   store.changed.clear();
   store.clearedAll = false;
+  store.writtenGeneration = store.generation;
   return true;
 }
 
@@ -311,12 +321,14 @@ bool Persist(Store& store) {
 
 // The changes written on the thread pool, the store's mutex held only to copy them and to take
 // the outcome: its getters and setters do not wait for the disk. Changes made meanwhile stay
-// unwritten (their own write takes them); a write made meanwhile by a setter took these too.
+// unwritten (their own write takes them); a write made meanwhile by a setter took these too, and
+// the file is then left as that write left it (this copy is older). Nothing is written once the
+// store was closed or opened again after the copy.
 void WriteQueued() {
   Store& store = State();
-  std::lock_guard writing(store.writing);  // one such write at a time
   Store copy;
   uint64_t generation = 0;
+  uint64_t session = 0;
   {
     std::lock_guard lock(store.mutex);
     store.writeQueued = false;
@@ -329,21 +341,30 @@ void WriteQueued() {
     copy.changed = store.changed;
     copy.clearedAll = store.clearedAll;
     generation = store.generation;
+    session = store.session;
   }
-  bool busy = false;
+  bool busy = false, stale = false;
   std::optional<Loaded> merged;
   Result<void> written = Failure{std::string()};
   {
-    FolderLock lock(copy.file, true);  // let go before the store's mutex is taken again
+    std::lock_guard writing(store.writing);  // one such write at a time; Close waits for it
+    if (store.session != session) {
+      return;  // closed or opened again since the copy
+    }
+    FolderLock lock(copy.file, true);
     busy = lock.state() == FolderLock::State::Busy;
-    if (!busy) {
+    stale = !busy && store.writtenGeneration >= generation;
+    if (!busy && !stale) {
       merged = Merged(copy, ReadStore(copy.file));
       written = WriteFileAtomically(copy.file, Serialise(*merged->values, merged->foreign));
+      if (written.ok()) {
+        store.writtenGeneration = generation;
+      }
     }
   }
   std::lock_guard lock(store.mutex);
-  if (store.file != copy.file) {
-    return;  // another file was opened meanwhile
+  if (stale || store.session != session) {
+    return;  // a write made meanwhile holds these changes; or the store was closed
   }
   if (busy) {
     BusyLock(store);
@@ -402,9 +423,15 @@ T GetValue(const std::string& key, const T& defaultValue) {
 
 }  // namespace
 
+// Open and Close wait for a write on the pool under way, and the writes queued before them
+// leave the file alone.
 void PlayerPrefs::Open(std::filesystem::path file) {
   auto& store = State();
   std::lock_guard lock(store.mutex);
+  {
+    std::lock_guard writing(store.writing);
+    ++store.session;
+  }
   Reset(store);
   store.file = std::move(file);
   Load(store);
@@ -413,6 +440,10 @@ void PlayerPrefs::Open(std::filesystem::path file) {
 void PlayerPrefs::Close() {
   auto& store = State();
   std::lock_guard lock(store.mutex);
+  {
+    std::lock_guard writing(store.writing);
+    ++store.session;
+  }
   Reset(store);
 }
 

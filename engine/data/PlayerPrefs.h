@@ -60,7 +60,10 @@ class PlayerPrefs {
   // for values written again and again while the app runs (where an episode was left, the
   // screen time), whose write and flush to the disk (1.5-2 ms) should not hold up the main
   // thread's frame. A failed write is logged and the change kept in memory, as with SetString;
-  // the next write (or Save) takes it. False only for a key or text that is not valid UTF-8.
+  // the next write (or Save) takes it. An ordinary write made meanwhile takes the change along,
+  // and the pool's then leaves the file; Close and Open wait for one under way (up to the
+  // folder lock's wait), and one queued before them writes nothing after them. False only for a
+  // key or text that is not valid UTF-8.
   static bool SetStringSoon(const std::string& key, const std::string& value);
   static bool DeleteKey(const std::string& key);
   static bool DeleteAll();
