@@ -114,7 +114,7 @@ void EpisodeResume::Update() {
   }
   _playedSinceKeep += engine::Time::deltaTime();
   if (_playedSinceKeep + 1e-6 >= kKeepSeconds) {
-    Keep("playing");
+    Keep("playing", true);
   }
 }
 
@@ -126,7 +126,7 @@ double EpisodeResume::NextUpdateIn() const {
   return std::max(0.0, kKeepSeconds - _playedSinceKeep);
 }
 
-void EpisodeResume::Keep(const char* why) {
+void EpisodeResume::Keep(const char* why, bool soon) {
   engine::VideoPlayer* player = Player();
   if (_current < 0 || !player || !player->isPrepared()) {
     return;
@@ -136,7 +136,7 @@ void EpisodeResume::Keep(const char* why) {
   if (_keptEntry == _current && std::abs(_keptAt - at) < 1e-3) {
     return;  // e.g. the pause of the way back to the list, then the way back itself
   }
-  if (ResumePoints::Write(_current, at, player->length())) {
+  if (ResumePoints::Write(_current, at, player->length(), soon)) {
     _keptEntry = _current;
     _keptAt = at;
     engine::Log::Info("resume: kept entry " + std::to_string(_current) + " at " + Seconds(at) + " (" + why + ")");

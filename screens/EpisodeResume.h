@@ -60,7 +60,8 @@ class EpisodeResume : public engine::Behaviour, public UXManager::VideoPlayerMan
 
  private:
   engine::VideoPlayer* Player() const;
-  void Keep(const char* why);
+  // `soon`: the file is written on the thread pool (the keeps while the entry plays).
+  void Keep(const char* why, bool soon = false);
 
   engine::Ref<UXManager::VideoPlayerManager> _manager;
   int32_t _current = -1;  // the entry on the player (prepared), whose position is kept

@@ -38,14 +38,16 @@ std::optional<ResumePoints::Point> ResumePoints::Read(int32_t number) {
                static_cast<double>(*length) / kMillisecondsPerSecond};
 }
 
-bool ResumePoints::Write(int32_t number, double seconds, double length) {
+bool ResumePoints::Write(int32_t number, double seconds, double length, bool soon) {
   if (!EpisodeCatalogue::IsInCatalogue(number) || !std::isfinite(seconds) || !std::isfinite(length) || length <= 0 ||
       length > kMaxLengthSeconds) {
     return false;
   }
   auto lengthMs = static_cast<int64_t>(std::llround(length * kMillisecondsPerSecond));
   auto positionMs = std::clamp(static_cast<int64_t>(std::llround(seconds * kMillisecondsPerSecond)), int64_t{0}, lengthMs);
-  return engine::PlayerPrefs::SetString(ResumeKey(number), std::to_string(positionMs) + "/" + std::to_string(lengthMs));
+  std::string point = std::to_string(positionMs) + "/" + std::to_string(lengthMs);
+  return soon ? engine::PlayerPrefs::SetStringSoon(ResumeKey(number), point)
+              : engine::PlayerPrefs::SetString(ResumeKey(number), point);
 }
 
 double ResumePoints::StartAt(int32_t number) {

@@ -40,8 +40,10 @@ class ResumePoints {
   // The stored point of entry `number`; none when absent, damaged or outside the catalogue.
   static std::optional<Point> Read(int32_t number);
   // Stores where entry `number` was left (clamped to 0..length); false when it was not stored
-  // (no length known, outside the catalogue, or the file could not be written).
-  static bool Write(int32_t number, double seconds, double length);
+  // (no length known, outside the catalogue, or the file could not be written). `soon`: the
+  // file is written on the thread pool a moment later (PlayerPrefs::SetStringSoon), as the keeps
+  // while an entry plays are, so that they do not hold up the frame.
+  static bool Write(int32_t number, double seconds, double length, bool soon = false);
   // Seconds to start entry `number` at, by the resume rule.
   static double StartAt(int32_t number);
   // How far the stored point of entry `number` is, 0..1 (0 when none).

@@ -117,7 +117,7 @@ void ScreenTime::Count(double seconds) {
     engine::Log::Info("ScreenTime limit reached: " + std::to_string(Limit()) + " min");
     Write();
   } else if (_unwritten >= kWriteEverySeconds) {
-    Write();
+    Write(true);
   }
 }
 
@@ -128,10 +128,10 @@ void ScreenTime::Flush() {
   }
 }
 
-void ScreenTime::Write() {
-  engine::PlayerPrefs::SetString(kRecordKey, std::to_string(_latest) + "/" +
-                                                 std::to_string(std::llround(_watched * kMillisecondsPerSecond)) +
-                                                 "/" + std::to_string(_liftedUntil));
+void ScreenTime::Write(bool soon) {
+  std::string record = std::to_string(_latest) + "/" + std::to_string(std::llround(_watched * kMillisecondsPerSecond)) +
+                       "/" + std::to_string(_liftedUntil);
+  soon ? engine::PlayerPrefs::SetStringSoon(kRecordKey, record) : engine::PlayerPrefs::SetString(kRecordKey, record);
   _unwritten = 0;
   _dirty = false;
 }

@@ -86,7 +86,8 @@ class ScreenTime {
  private:
   // Reads the clock and moves the latest time seen on; a new day starts its count at 0.
   LocalSeconds Now();
-  void Write();
+  // `soon`: the file is written on the thread pool (the writes every kWriteEverySeconds).
+  void Write(bool soon = false);
 
   WallClock _clock;
   LocalSeconds _latest = 0;

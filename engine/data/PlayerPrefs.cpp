@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include <variant>
 
 #include "engine/core/Log.h"
+#include "engine/core/ThreadPool.h"
 #include "engine/data/FileIo.h"
 #include "engine/data/SmallFile.h"
 
@@ -44,6 +46,17 @@ struct Store {
   bool clearedAll = false;        // DeleteAll() here, not yet written
   bool inSync = true;             // the file holds this process's changes
   bool warnedMemoryOnly = false;
+  uint64_t generation = 0;        // counts the changes, for a write off the lock (WriteQueued)
+  bool writeQueued = false;       // a write of the changes is queued on the thread pool
+  // Held by a write on the pool from before it takes the folder's lock until its file is
+  // written, never together with `mutex` (taken after it, by Open and Close, to wait for it).
+  std::mutex writing;
+  // Bumped by Open and Close while holding `writing`: a write on the pool of a store copied
+  // before then does not touch the file.
+  std::atomic<uint64_t> session{0};
+  // The generation the file was last written at; set only while holding the folder's lock, so
+  // that a write on the pool whose copy is older than a write made meanwhile leaves the file.
+  std::atomic<uint64_t> writtenGeneration{0};
 };
 
 // The lock file of the data folder ("<file>.lock"), held with flock() while the store file is
@@ -269,6 +282,7 @@ bool WriteLocked(Store& store) {
   store.foreign = std::move(merged.foreign);
   store.changed.clear();
   store.clearedAll = false;
+  store.writtenGeneration = store.generation;
   return true;
 }
 
@@ -294,6 +308,7 @@ bool MemoryOnly(Store& store) {
 
 // Writes this process's changes to the file; the caller holds the mutex.
 bool Persist(Store& store) {
+  ++store.generation;
   if (MemoryOnly(store)) {
     return true;
   }
@@ -302,6 +317,71 @@ bool Persist(Store& store) {
     return BusyLock(store);
   }
   return WriteLocked(store);
+}
+
+// The changes written on the thread pool, the store's mutex held only to copy them and to take
+// the outcome: its getters and setters do not wait for the disk. Changes made meanwhile stay
+// unwritten (their own write takes them); a write made meanwhile by a setter took these too, and
+// the file is then left as that write left it (this copy is older). Nothing is written once the
+// store was closed or opened again after the copy.
+void WriteQueued() {
+  Store& store = State();
+  Store copy;
+  uint64_t generation = 0;
+  uint64_t session = 0;
+  {
+    std::lock_guard lock(store.mutex);
+    store.writeQueued = false;
+    if (store.inSync || store.file.empty()) {
+      return;
+    }
+    copy.file = store.file;
+    copy.values = store.values;
+    copy.foreign = store.foreign;
+    copy.changed = store.changed;
+    copy.clearedAll = store.clearedAll;
+    generation = store.generation;
+    session = store.session;
+  }
+  bool busy = false, stale = false;
+  std::optional<Loaded> merged;
+  Result<void> written = Failure{std::string()};
+  {
+    std::lock_guard writing(store.writing);  // one such write at a time; Close waits for it
+    if (store.session != session) {
+      return;  // closed or opened again since the copy
+    }
+    FolderLock lock(copy.file, true);
+    busy = lock.state() == FolderLock::State::Busy;
+    stale = !busy && store.writtenGeneration >= generation;
+    if (!busy && !stale) {
+      merged = Merged(copy, ReadStore(copy.file));
+      written = WriteFileAtomically(copy.file, Serialise(*merged->values, merged->foreign));
+      if (written.ok()) {
+        store.writtenGeneration = generation;
+      }
+    }
+  }
+  std::lock_guard lock(store.mutex);
+  if (stale || store.session != session) {
+    return;  // a write made meanwhile holds these changes; or the store was closed
+  }
+  if (busy) {
+    BusyLock(store);
+    return;
+  }
+  if (!written.ok()) {
+    Log::Error("PlayerPrefs: cannot write " + copy.file.string() + ": " + written.error() +
+               "; the change is kept in memory only");
+    return;
+  }
+  if (store.generation == generation) {
+    store.values = std::move(*merged->values);
+    store.foreign = std::move(merged->foreign);
+    store.changed.clear();
+    store.clearedAll = false;
+    store.inSync = true;
+  }
 }
 
 bool SetValue(const std::string& key, Value value) {
@@ -327,6 +407,7 @@ void Reset(Store& store) {
   store.clearedAll = false;
   store.inSync = true;
   store.warnedMemoryOnly = false;
+  ++store.generation;
 }
 
 template <typename T>
@@ -342,9 +423,15 @@ T GetValue(const std::string& key, const T& defaultValue) {
 
 }  // namespace
 
+// Open and Close wait for a write on the pool under way, and the writes queued before them
+// leave the file alone.
 void PlayerPrefs::Open(std::filesystem::path file) {
   auto& store = State();
   std::lock_guard lock(store.mutex);
+  {
+    std::lock_guard writing(store.writing);
+    ++store.session;
+  }
   Reset(store);
   store.file = std::move(file);
   Load(store);
@@ -353,6 +440,10 @@ void PlayerPrefs::Open(std::filesystem::path file) {
 void PlayerPrefs::Close() {
   auto& store = State();
   std::lock_guard lock(store.mutex);
+  {
+    std::lock_guard writing(store.writing);
+    ++store.session;
+  }
   Reset(store);
 }
 
@@ -380,6 +471,28 @@ bool PlayerPrefs::SetInt(const std::string& key, int32_t value) { return SetValu
 
 bool PlayerPrefs::SetString(const std::string& key, const std::string& value) {
   return SetValue(key, value);
+}
+
+bool PlayerPrefs::SetStringSoon(const std::string& key, const std::string& value) {
+  if (!IsValidUtf8(key) || !IsValidUtf8(value)) {
+    Log::Error("PlayerPrefs: the key or text for \"" + key + "\" is not valid UTF-8; not stored");
+    return false;
+  }
+  auto& store = State();
+  std::lock_guard lock(store.mutex);
+  store.values.insert_or_assign(key, value);
+  store.foreign.erase(key);
+  store.changed.insert(key);
+  ++store.generation;
+  if (MemoryOnly(store)) {
+    return true;
+  }
+  store.inSync = false;
+  if (!store.writeQueued) {
+    store.writeQueued = true;
+    ThreadPool::Shared().Submit(WriteQueued);
+  }
+  return true;
 }
 
 bool PlayerPrefs::DeleteKey(const std::string& key) {
@@ -432,6 +545,7 @@ bool PlayerPrefs::CreateInt(const std::string& key, int32_t value) {
   }
   store.values.insert_or_assign(key, value);
   store.changed.insert(key);
+  ++store.generation;
   if (!MemoryOnly(store)) {
     WriteLocked(store);  // a failed write is logged; the value stays in memory
   }

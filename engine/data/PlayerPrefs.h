@@ -4,7 +4,8 @@
 // a value keeps its type across runs).
 //
 // Every write goes to the disk at once and atomically (see WriteFileAtomically): after a crash
-// the file holds either the old store or the new one. A write that cannot reach the disk is
+// the file holds either the old store or the new one. SetStringSoon alone leaves its write to
+// the thread pool, a moment later. A write that cannot reach the disk is
 // logged as an error, returns false and keeps the value in memory for the rest of the run.
 //
 // Several processes may use one file (two instances of the app started together). Each write
@@ -54,6 +55,16 @@ class PlayerPrefs {
   // kept in memory) or, for texts and keys, when they are not valid UTF-8 (nothing changes).
   static bool SetInt(const std::string& key, int32_t value);
   static bool SetString(const std::string& key, const std::string& value);
+  // Any thread. The same store at once in memory (every getter sees it), written to the file on
+  // the shared thread pool soon after, with every other change made before that write starts:
+  // for values written again and again while the app runs (where an episode was left, the
+  // screen time), whose write and flush to the disk (1.5-2 ms) should not hold up the main
+  // thread's frame. A failed write is logged and the change kept in memory, as with SetString;
+  // the next write (or Save) takes it. An ordinary write made meanwhile takes the change along,
+  // and the pool's then leaves the file; Close and Open wait for one under way (up to the
+  // folder lock's wait), and one queued before them writes nothing after them. False only for a
+  // key or text that is not valid UTF-8.
+  static bool SetStringSoon(const std::string& key, const std::string& value);
   static bool DeleteKey(const std::string& key);
   static bool DeleteAll();
 

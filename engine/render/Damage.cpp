@@ -65,6 +65,55 @@ std::optional<SDL_Rect> ContentChange(const DrawCommand& before, const DrawComma
   return Intersect(Intersect(*place, {0, 0, width, height}), ClipPixels(after, width, height));
 }
 
+// A stretch of the two lists between commands drawn the same in both: `beforeCount` commands of
+// the earlier list from `beforeStart` in place of `afterCount` of the later one from `afterStart`.
+struct Run {
+  size_t beforeStart, beforeCount, afterStart, afterCount;
+};
+
+// Lists longer than this (the product of their lengths) are not aligned: what lies between
+// their shared start and end is damaged whole.
+constexpr size_t kMostAligned = size_t{1} << 16;
+
+// The longest common subsequence of equal commands (a table of its lengths over the suffixes),
+// walked from the start: the stretches between two equal pairs are the runs.
+bool Align(std::span<const DrawCommand> before, std::span<const DrawCommand> after, std::vector<Run>& runs) {
+  size_t n = before.size(), m = after.size();
+  if (n == 0 || m == 0 || (n + 1) * (m + 1) > kMostAligned) {
+    return false;
+  }
+  thread_local std::vector<uint16_t> table;  // kept for its storage
+  table.assign((n + 1) * (m + 1), 0);
+  auto at = [&](size_t i, size_t j) -> uint16_t& { return table[i * (m + 1) + j]; };
+  for (size_t i = n; i-- > 0;) {
+    for (size_t j = m; j-- > 0;) {
+      at(i, j) = before[i] == after[j] ? uint16_t(at(i + 1, j + 1) + 1) : std::max(at(i + 1, j), at(i, j + 1));
+    }
+  }
+  Run run{0, 0, 0, 0};
+  size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && before[i] == after[j] && at(i, j) == at(i + 1, j + 1) + 1) {
+      if (run.beforeCount > 0 || run.afterCount > 0) {
+        runs.push_back(run);
+      }
+      ++i;
+      ++j;
+      run = {i, 0, j, 0};
+    } else if (j == m || (i < n && at(i + 1, j) >= at(i, j + 1))) {
+      ++i;
+      ++run.beforeCount;
+    } else {
+      ++j;
+      ++run.afterCount;
+    }
+  }
+  if (run.beforeCount > 0 || run.afterCount > 0) {
+    runs.push_back(run);
+  }
+  return true;
+}
+
 }  // namespace
 
 SDL_Rect Damage::Bounds(const DrawCommand& command, int width, int height) {
@@ -107,39 +156,63 @@ void Damage::Between(std::span<const DrawCommand> previous, std::span<const Draw
   }
   std::span<const DrawCommand> before = previous.subspan(head, previous.size() - head - tail);
   std::span<const DrawCommand> after = next.subspan(head, next.size() - head - tail);
-  if (before.size() == after.size()) {
-    // Pairs in the same place of both lists: an equal pair draws the same pixels in both.
-    // `rect`, damaged by the pair at `index`, less what equal commands after it hide.
-    auto uncovered = [&](SDL_Rect rect, size_t index) {
-      for (size_t k = head + index + 1; occluder && k < next.size() && !Empty(rect); ++k) {
-        size_t pair = k - head;  // within `before` and `after` while below their size
-        if (pair < after.size() && !(before[pair] == after[pair])) {
-          continue;
-        }
-        SDL_Rect bounds = Bounds(next[k], width, height);
-        if (Overlap(bounds, rect)) {
-          rect = occluder->Uncovered(next[k], rect);
-        }
+  // Which commands of `next` are drawn the same in both frames, in the same order among the
+  // others: the shared start and end, and between them those an alignment pairs with an equal one.
+  thread_local std::vector<Run> runs;  // these two kept for their storage
+  runs.clear();
+  if (before.size() == after.size() || !Align(before, after, runs)) {
+    runs.assign(1, Run{0, before.size(), 0, after.size()});
+  }
+  thread_local std::vector<bool> same;
+  same.assign(next.size(), true);
+  for (const Run& run : runs) {
+    if (run.beforeCount == run.afterCount) {
+      for (size_t i = 0; i < run.afterCount; ++i) {
+        same[head + run.afterStart + i] = before[run.beforeStart + i] == after[run.afterStart + i];
       }
-      return rect;
-    };
-    for (size_t i = 0; i < before.size(); ++i) {
-      if (before[i] == after[i]) {
+    } else {
+      std::fill_n(same.begin() + static_cast<std::ptrdiff_t>(head + run.afterStart), run.afterCount, false);
+    }
+  }
+  // `rect`, damaged by a change drawn before the command of `next` at `from`, less what the
+  // commands drawn the same in both frames from there on hide.
+  auto uncovered = [&](SDL_Rect rect, size_t from) {
+    for (size_t k = from; occluder && k < next.size() && !Empty(rect); ++k) {
+      if (!same[k]) {
         continue;
       }
-      if (std::optional<SDL_Rect> content = ContentChange(before[i], after[i], width, height)) {
-        rects.push_back(uncovered(*content, i));
-      } else {
-        rects.push_back(uncovered(Bounds(before[i], width, height), i));
-        rects.push_back(uncovered(Bounds(after[i], width, height), i));
+      SDL_Rect bounds = Bounds(next[k], width, height);
+      if (Overlap(bounds, rect)) {
+        rect = occluder->Uncovered(next[k], rect);
       }
     }
-  } else {
-    for (const DrawCommand& command : before) {
-      rects.push_back(Bounds(command, width, height));
+    return rect;
+  };
+  for (const Run& run : runs) {
+    size_t end = head + run.afterStart + run.afterCount;  // the first command of `next` after the run
+    if (run.beforeCount == run.afterCount) {
+      // Pairs in the same place of the run: an equal pair draws the same pixels in both.
+      for (size_t i = 0; i < run.afterCount; ++i) {
+        const DrawCommand& was = before[run.beforeStart + i];
+        const DrawCommand& is = after[run.afterStart + i];
+        if (was == is) {
+          continue;
+        }
+        size_t from = head + run.afterStart + i + 1;
+        if (std::optional<SDL_Rect> content = ContentChange(was, is, width, height)) {
+          rects.push_back(uncovered(*content, from));
+        } else {
+          rects.push_back(uncovered(Bounds(was, width, height), from));
+          rects.push_back(uncovered(Bounds(is, width, height), from));
+        }
+      }
+      continue;
     }
-    for (const DrawCommand& command : after) {
-      rects.push_back(Bounds(command, width, height));
+    for (size_t i = 0; i < run.beforeCount; ++i) {
+      rects.push_back(uncovered(Bounds(before[run.beforeStart + i], width, height), end));
+    }
+    for (size_t i = 0; i < run.afterCount; ++i) {
+      rects.push_back(uncovered(Bounds(after[run.afterStart + i], width, height), head + run.afterStart + i + 1));
     }
   }
   MergeInPlace(rects);

@@ -5,6 +5,12 @@
 // Each frame's list is compared with the last one: the commands both lists share at their start
 // and at their end are left alone, and of the ones between (a changed picture, a moved, turned,
 // recoloured, shown or hidden graphic) the pixels each can touch, before and after, are damage.
+// When a graphic is shown or hidden the lists differ in length: the commands between are then
+// aligned (the longest sequence of commands equal in both, in order), so that the ones drawn
+// the same on either side of the shown or hidden one are left alone as well, and each stretch
+// between two of them is compared pair by pair when it has as many commands in both lists (a
+// video's next picture there still damages only its place), else damaged whole (the talk
+// bubble that blinks over the player's controls damaged the whole window every 0.7 s before).
 // A quad whose texture's content alone changed (a video's next picture) drawn as an upright copy
 // damages exactly the pixels it is copied to, so that an opaque picture covers its damage.
 // A pixel outside them is drawn by the same commands in the same order in both frames, so it

@@ -14,9 +14,11 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <optional>
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/ThreadPool.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -436,6 +438,80 @@ TEST_F(PlayerPrefsTest, CreateIntStoresOnlyAKeyNoProcessHasStored) {
   PlayerPrefs::Close();
   EXPECT_TRUE(PlayerPrefs::CreateInt("memory", 1)) << "without a file, in memory";
   EXPECT_FALSE(PlayerPrefs::CreateInt("memory", 1));
+}
+
+// The writes made while an episode plays: seen at once, written by the thread pool, so the
+// caller never waits for the lock or the disk; several go in one write, and a setter's own write
+// meanwhile takes them along.
+TEST_F(PlayerPrefsTest, ASoonWriteIsSeenAtOnceAndReachesTheFileFromThePoolNotTheCaller) {
+  PlayerPrefs::Open(file);
+  ASSERT_TRUE(PlayerPrefs::SetInt("app_start", 1));
+  engine::LogCapture log;
+  {
+    OtherWriter writer(file);  // a write on the calling thread would wait 2 s for it, then fail
+    EXPECT_TRUE(PlayerPrefs::SetStringSoon("resume_1", "5000/20000"));
+    EXPECT_TRUE(PlayerPrefs::SetStringSoon("screen_time", "1/2/3"));
+    EXPECT_TRUE(PlayerPrefs::SetStringSoon("resume_1", "10000/20000"));
+    EXPECT_EQ(PlayerPrefs::GetString("resume_1"), "10000/20000") << "seen at once";
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), nlohmann::json({{"app_start", 1}})) << "not written by the caller";
+    EXPECT_FALSE(log.ContainsPart("for more than 2 s"));
+  }
+  engine::ThreadPool::Shared().WaitIdle();
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)),
+            nlohmann::json({{"app_start", 1}, {"resume_1", "10000/20000"}, {"screen_time", "1/2/3"}}));
+  EXPECT_TRUE(log.Entries().empty());
+
+  EXPECT_TRUE(PlayerPrefs::SetStringSoon("resume_2", "1/2"));
+  ASSERT_TRUE(PlayerPrefs::SetInt("last_played", 2));  // whichever writes first, both land
+  engine::ThreadPool::Shared().WaitIdle();
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), nlohmann::json({{"app_start", 1},
+                                                                    {"resume_1", "10000/20000"},
+                                                                    {"screen_time", "1/2/3"},
+                                                                    {"resume_2", "1/2"},
+                                                                    {"last_played", 2}}));
+  EXPECT_TRUE(PlayerPrefs::Save()) << "the file matches the store";
+  EXPECT_FALSE(PlayerPrefs::SetStringSoon("bad\xff", "x"));
+}
+
+// A soon write and an ordinary write of the same key made after it, both waiting for another
+// process's lock: whichever takes the lock first, the file ends with the later value (the pool's
+// copy is older than what the ordinary write stores). Several rounds, as either may win the lock.
+TEST_F(PlayerPrefsTest, ASoonWriteNeverPutsBackAnOlderValueThanAnOrdinaryWriteMadeAfterIt) {
+  PlayerPrefs::Open(file);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string older = std::to_string(round) + "000/20000";
+    const std::string newer = std::to_string(round) + "500/20000";
+    std::optional<OtherWriter> writer(std::in_place, file);
+    ASSERT_TRUE(PlayerPrefs::SetStringSoon("resume_1", older));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the pool has copied it, waits for the lock
+    std::thread ordinary([&] { EXPECT_TRUE(PlayerPrefs::SetString("resume_1", newer)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // so does the ordinary write
+    writer.reset();
+    ordinary.join();
+    engine::ThreadPool::Shared().WaitIdle();
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(file))["resume_1"], newer);
+    EXPECT_EQ(PlayerPrefs::GetString("resume_1"), newer);
+  }
+}
+
+// A soon write copied before Close and still waiting for the lock writes nothing once Close
+// has returned: the folder, removed after Close, is not written into or made again.
+TEST_F(PlayerPrefsTest, ASoonWriteQueuedBeforeCloseLeavesTheFileAloneAfterIt) {
+  const fs::path folder = dir / "data";
+  const fs::path nested = folder / "prefs.json";
+  PlayerPrefs::Open(nested);
+  ASSERT_TRUE(PlayerPrefs::SetInt("app_start", 1));
+  engine::LogCapture log;
+  std::optional<OtherWriter> writer(std::in_place, nested);
+  ASSERT_TRUE(PlayerPrefs::SetStringSoon("resume_1", "5000/20000"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the pool has copied it, waits for the lock
+  PlayerPrefs::Close();  // waits for that write to give up (the lock's 2 s)
+  fs::remove_all(folder);
+  writer.reset();
+  engine::ThreadPool::Shared().WaitIdle();
+  EXPECT_FALSE(fs::exists(folder)) << "written after Close";
+  EXPECT_FALSE(log.ContainsPart("cannot write")) << "a write after Close was tried";
 }
 
 TEST_F(PlayerPrefsTest, WhileAnotherProcessWritesItsTemporaryFileIsLeftAndWritesWaitForTheLock) {

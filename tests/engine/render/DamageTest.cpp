@@ -184,6 +184,52 @@ TEST(DamageRectangles, EachKindOfChangeDamagesWhereItWasAndWhereItIs) {
       << damage[0].x << "," << damage[0].y << " " << damage[0].w << "x" << damage[0].h;
 }
 
+// A graphic shown or hidden among unchanged ones (the talk bubble blinking over the player's
+// controls) while the picture under them plays: the lists differ in length, and only the
+// graphic's pixels, the picture's place and what really changed are damaged, not the unchanged
+// commands around them.
+TEST(DamageRectangles, AGraphicShownOrHiddenAmongUnchangedOnesDamagesOnlyWhatChanged) {
+  auto art = Checker(10, 10);
+  auto picture = Checker(40, 30);
+  DrawCommand playing = Quad({8, 8, 40, 30}, Color::White(), picture);
+  picture->SetPixel(0, 0, {1, 2, 3, 255});
+  DrawCommand nextPicture = playing;
+  nextPicture.textureVersion = picture->version();
+  DrawCommand left = Quad({60, 40, 10, 10}, Color::White(), art);
+  DrawCommand right = Quad({80, 40, 10, 10}, Color::White(), art);
+  DrawCommand movedRight = Quad({80, 20, 10, 10}, Color::White(), art);
+  DrawCommand corner = Quad({84, 2, 10, 6}, {0, 0, 1, 1});
+  DrawCommand bubble = Quad({58, 8, 12, 8}, {1, 1, 1, 0.8f});
+  struct Case {
+    const char* name;
+    std::vector<DrawCommand> before, after;
+    std::vector<Rect> damaged;    // must be inside the damage
+    std::vector<Rect> untouched;  // must be outside it
+  } cases[] = {
+      {"shown", {playing, left, right, corner}, {nextPicture, left, bubble, right, corner},
+       {Rect(8, 8, 40, 30), Rect(58, 8, 12, 8)}, {Rect(60, 40, 10, 10), Rect(80, 40, 10, 10), Rect(84, 2, 10, 6)}},
+      {"hidden", {playing, left, bubble, right, corner}, {nextPicture, left, right, corner},
+       {Rect(8, 8, 40, 30), Rect(58, 8, 12, 8)}, {Rect(60, 40, 10, 10), Rect(80, 40, 10, 10), Rect(84, 2, 10, 6)}},
+      {"hidden, and the next one moved", {playing, left, bubble, right, corner}, {nextPicture, left, movedRight, corner},
+       {Rect(8, 8, 40, 30), Rect(58, 8, 12, 8), Rect(80, 40, 10, 10), Rect(80, 20, 10, 10)},
+       {Rect(60, 40, 10, 10), Rect(84, 2, 10, 6)}},
+      {"shown twice over a still picture", {playing, left, right}, {playing, bubble, left, bubble, right},
+       {Rect(58, 8, 12, 8)}, {Rect(8, 8, 40, 30), Rect(60, 40, 10, 10), Rect(80, 40, 10, 10)}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SDL_Rect> damage = Damage::Between(c.before, c.after, kWidth, kHeight);
+    for (const Rect& rect : c.damaged) {
+      EXPECT_TRUE(Covered(damage, Pixels(rect))) << c.name;
+    }
+    for (const Rect& rect : c.untouched) {
+      // Inside by the rounding margin of the damaged neighbours' bounds.
+      SDL_Rect inner = Pixels(rect);
+      inner = {inner.x + 3, inner.y + 3, inner.w - 6, inner.h - 6};
+      EXPECT_FALSE(Touches(damage, inner)) << c.name;
+    }
+  }
+}
+
 // The drawer's knowledge of opaque pixels, for Damage::Between.
 class DrawerOccluder final : public Damage::Occluder {
  public:
@@ -363,9 +409,9 @@ class StreamedPicture final : public Texture {
 
 // The software renderer in a window (SDL's dummy video driver), the way the player shows its
 // controls: a playing picture inside a frame whose border overlaps its edges, under a shade,
-// an opaque bar with translucent edges, a button and a growing progress fill, shown, changed,
-// hidden, shown again and with the window resized; every frame drawn by its damage is compared
-// with a full redraw by Graphics itself.
+// an opaque bar with translucent edges, a button, a blinking bubble and a growing progress
+// fill, shown, changed, hidden, shown again and with the window resized; every frame drawn by
+// its damage is compared with a full redraw by Graphics itself.
 TEST(DamageDrawingSoftware, ControlsOverAPlayingPictureAreDrawnAsAFullRedrawDrawsThem) {
   ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
   auto graphics =
@@ -407,6 +453,9 @@ TEST(DamageDrawingSoftware, ControlsOverAPlayingPictureAreDrawnAsAFullRedrawDraw
       frame.push_back(Quad({0, 0, w, h}, {0, 0, 0, step % 12 == 5 ? 0.3f : 0.18f}));
       frame.push_back(Quad({0, h - 40 - float(step % 12 == 4), 320, 40}, {1, 1, 1, step % 12 == 3 ? 0.9f : 1}, bar));
       frame.push_back(Quad({120, h - 20, 20, 12}, {1, step % 2 ? 0.2f : 0.8f, 0.2f, 1}));
+      if (step % 3 != 0) {  // a bubble that blinks among the controls
+        frame.push_back(Quad({150, 60, 40, 30}, Color::White(), frameArt));
+      }
       frame.push_back(Quad({40, 36, 4 + float(step) * 5.5f, 6}, {1, 0.5f, 0, 1}));
     }
     graphics->Submit(std::move(frame), Color::Black());
