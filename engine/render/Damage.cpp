@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "engine/render/CommandDrawer.h"
 
@@ -63,6 +66,47 @@ std::optional<SDL_Rect> ContentChange(const DrawCommand& before, const DrawComma
     return std::nullopt;
   }
   return Intersect(Intersect(*place, {0, 0, width, height}), ClipPixels(after, width, height));
+}
+
+// KeptInOrder's marks, per index: bit 0 for `before`'s command at it, bit 1 for `after`'s.
+constexpr uint8_t kKeptBefore = 1;
+constexpr uint8_t kKeptAfter = 2;
+// Lists longer than this between their shared start and end are not matched up (the table of
+// the longest common subsequence grows with the product of their lengths).
+constexpr size_t kMaxMatched = 256;
+
+// The commands of the two lists that are kept, in order: a longest common subsequence of equal
+// commands, marked per index (kKeptBefore, kKeptAfter; an index may be both, one of each
+// list). Empty when nothing is kept or the lists are too long to match.
+std::vector<uint8_t> KeptInOrder(std::span<const DrawCommand> before, std::span<const DrawCommand> after) {
+  size_t n = before.size(), m = after.size();
+  if (n == 0 || m == 0 || n > kMaxMatched || m > kMaxMatched) {
+    return {};
+  }
+  // length[i][j]: the longest common subsequence of before[i..] and after[j..].
+  std::vector<uint16_t> length((n + 1) * (m + 1), 0);
+  auto at = [&](size_t i, size_t j) -> uint16_t& { return length[i * (m + 1) + j]; };
+  for (size_t i = n; i-- > 0;) {
+    for (size_t j = m; j-- > 0;) {
+      at(i, j) = before[i] == after[j] ? uint16_t(at(i + 1, j + 1) + 1) : std::max(at(i + 1, j), at(i, j + 1));
+    }
+  }
+  if (at(0, 0) == 0) {
+    return {};
+  }
+  std::vector<uint8_t> kept(std::max(n, m), 0);
+  for (size_t i = 0, j = 0; i < n && j < m;) {
+    if (before[i] == after[j] && at(i, j) == at(i + 1, j + 1) + 1) {
+      kept[i] |= kKeptBefore;
+      kept[j] |= kKeptAfter;
+      ++i, ++j;
+    } else if (at(i + 1, j) >= at(i, j + 1)) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return kept;
 }
 
 }  // namespace
@@ -132,6 +176,42 @@ void Damage::Between(std::span<const DrawCommand> previous, std::span<const Draw
       } else {
         rects.push_back(uncovered(Bounds(before[i], width, height), i));
         rects.push_back(uncovered(Bounds(after[i], width, height), i));
+      }
+    }
+  } else if (std::vector<uint8_t> kept = KeptInOrder(before, after); !kept.empty()) {
+    // Commands shown or hidden between ones that stay (a sign over the picture, under the
+    // shade that covers the window): the ones kept, in the same order in both lists, draw the
+    // same pixels wherever no command shown or hidden touches; those that come and go damage
+    // their bounds, less what kept commands after them hide.
+    std::vector<size_t> keptAfterAt(before.size() + 1, after.size());  // the `after` index of the next kept pair
+    for (size_t i = before.size(), j = after.size(); i-- > 0;) {
+      keptAfterAt[i] = keptAfterAt[i + 1];
+      if (kept[i] & kKeptBefore) {
+        while (j > 0 && !(kept[j - 1] & kKeptAfter)) {
+          --j;
+        }
+        keptAfterAt[i] = --j;
+      }
+    }
+    auto uncovered = [&](SDL_Rect rect, size_t from) {
+      for (size_t k = head + from; occluder && k < next.size() && !Empty(rect); ++k) {
+        if (k - head < after.size() && !(kept[k - head] & kKeptAfter)) {
+          continue;
+        }
+        if (Overlap(Bounds(next[k], width, height), rect)) {
+          rect = occluder->Uncovered(next[k], rect);
+        }
+      }
+      return rect;
+    };
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (!(kept[i] & kKeptBefore)) {
+        rects.push_back(uncovered(Bounds(before[i], width, height), keptAfterAt[i + 1]));
+      }
+    }
+    for (size_t j = 0; j < after.size(); ++j) {
+      if (!(kept[j] & kKeptAfter)) {
+        rects.push_back(uncovered(Bounds(after[j], width, height), j + 1));
       }
     }
   } else {
