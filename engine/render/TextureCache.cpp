@@ -120,6 +120,14 @@ bool TextureCache::ReserveStream(int width, int height) {
   if (_reserved && _reservedWidth == width && _reservedHeight == height) {
     return true;
   }
+  // Late (the screen it was asked for is up already): a picture streams at that size, or one
+  // streams on screen now; made now, it would sit beside it.
+  for (const auto& [key, entry] : _entries) {
+    if (entry.stream && !entry.stream->yuv() && entry.device &&
+        ((entry.width == width && entry.height == height) || _frame - entry.shownFrame <= 1)) {
+      return false;
+    }
+  }
   if (_reserved) {
     SDL_DestroyTexture(std::exchange(_reserved, nullptr));
   }

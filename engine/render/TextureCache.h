@@ -89,8 +89,9 @@ class TextureCache {
   // of that size takes it instead of making one (SDL zero-fills a new texture: 4.5-9 ms at
   // 1750 x 1002). One is kept at a time: another size lets the older one go first. It is let go
   // too once streamed pictures of other sizes have been shown for kKeepFrames frames (a layout it
-  // was not made for is playing), so that it does not sit beside them. False without a stream
-  // format or when the device refuses (logged).
+  // was not made for is playing), so that it does not sit beside them; for the same reason none
+  // is made while a streamed picture is on screen or one streams at that size already. False
+  // then, without a stream format, or when the device refuses (logged).
   bool ReserveStream(int width, int height);
   // The size of that device texture while no texture has taken it; 0 x 0 when there is none.
   int reservedStreamWidth() const { return _reserved ? _reservedWidth : 0; }

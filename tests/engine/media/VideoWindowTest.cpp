@@ -496,7 +496,8 @@ TEST_P(VideoWindowTest, AStreamMadeAheadTakesTheFirstPictureWrittenAtItsSize) {
 }
 
 // One made for a layout that is not playing goes once pictures of another size have streamed
-// for a while, so that it does not sit beside them through the playback.
+// for a while, and none is made while they stream, so that it does not sit beside them through
+// the playback.
 TEST_P(VideoWindowTest, AStreamMadeAheadGoesWhenPicturesOfAnotherSizeStreamInstead) {
   if (GetParam() != Device::Software) {
     GTEST_SKIP() << "an accelerated renderer takes pictures as planes at their own size";
@@ -518,6 +519,11 @@ TEST_P(VideoWindowTest, AStreamMadeAheadGoesWhenPicturesOfAnotherSizeStreamInste
   EXPECT_EQ(texture->stream()->width(), kWidth);
   EXPECT_GE(frame, int(engine::TextureCache::kKeepFrames));
   EXPECT_LT(frame, 200);
+  // Asked for while a picture streams on screen (the screen it was for came up first): none is
+  // made to sit beside it.
+  graphics->PrepareStream(48, 36);
+  graphics->PrepareNext();
+  EXPECT_EQ(graphics->preparedStream(), std::make_pair(0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoWindowTest, ::testing::Values(Device::Software, Device::OpenGl),
