@@ -21,6 +21,8 @@ class LeakChecksOff {
 #ifdef TOVIK_LEAK_CHECKS
   LeakChecksOff() { __lsan_disable(); }
   ~LeakChecksOff() { __lsan_enable(); }
+#else
+  LeakChecksOff() = default;
 #endif
   LeakChecksOff(const LeakChecksOff&) = delete;
   LeakChecksOff& operator=(const LeakChecksOff&) = delete;
