@@ -145,6 +145,49 @@ struct FrameConverter::Preparing {
   }
 };
 
+struct FrameConverter::PlanesAhead {
+  std::mutex mutex;  // guards buffer, done and abandoned
+  size_t bytes = 0;
+  AVBufferRef* buffer = nullptr;
+  bool done = false;
+  bool abandoned = false;
+
+  static void Abandon(std::shared_ptr<PlanesAhead>& ahead) {
+    if (!ahead) {
+      return;
+    }
+    {
+      std::lock_guard lock(ahead->mutex);
+      av_buffer_unref(&ahead->buffer);
+      ahead->abandoned = true;
+    }
+    ahead.reset();
+  }
+};
+
+namespace {
+
+// Row pitches of yuv420p planes of `width` x `height` pixels, padded to 64 bytes as
+// av_image_alloc pads them (the conversion after reads whole groups of pixels), and the bytes
+// of memory they take; false when the size cannot be laid out.
+bool PlanesLayout(int width, int height, int (&pitches)[4], size_t& bytes) {
+  uint8_t* offsets[4] = {};
+  if (av_image_fill_linesizes(pitches, AV_PIX_FMT_YUV420P, (width + 7) & ~7) < 0) {
+    return false;
+  }
+  for (int& pitch : pitches) {
+    pitch = (pitch + 63) & ~63;
+  }
+  int filled = av_image_fill_pointers(offsets, AV_PIX_FMT_YUV420P, height, nullptr, pitches);
+  if (filled < 0) {
+    return false;
+  }
+  bytes = static_cast<size_t>(filled) + 64;
+  return true;
+}
+
+}  // namespace
+
 FrameConverter::Made::~Made() { sws_freeContext(sws); }
 
 FrameConverter::Made::Made(Made&& other) noexcept
@@ -172,6 +215,7 @@ FrameConverter::FrameConverter(Options options)
     : _options(options), _threads(options.threads > 0 ? options.threads : DefaultThreads()) {}
 
 FrameConverter::~FrameConverter() {
+  PlanesAhead::Abandon(_planesAhead);
   av_frame_free(&_planes);
   av_frame_free(&_target);
   av_buffer_unref(&_planesBuffer);
@@ -238,24 +282,64 @@ FrameConverter::Made* FrameConverter::ContextFor(Context& context, const Shape& 
     context.unthreaded = shape;
     return make(1);
   }
-  if (!context.preparing || context.preparing->shape != shape) {
-    Preparing::Abandon(context.preparing);
-    auto preparing = std::make_shared<Preparing>();
-    preparing->shape = shape;
-    preparing->threads = threads;
-    context.preparing = preparing;
-    ThreadPool::Shared().Submit([preparing] {
-      SwsContext* sws = MakeContext(preparing->shape, preparing->threads);
-      std::lock_guard lock(preparing->mutex);
-      if (preparing->abandoned) {
-        sws_freeContext(sws);
-        return;
-      }
-      preparing->made = sws;
-      preparing->done = true;
-    });
-  }
+  PrepareOnPool(context, shape, threads);
   return found ? &kept[0] : make(1);
+}
+
+void FrameConverter::PrepareOnPool(Context& context, const Shape& shape, int threads) {
+  if (context.preparing && context.preparing->shape == shape) {
+    return;
+  }
+  Preparing::Abandon(context.preparing);
+  auto preparing = std::make_shared<Preparing>();
+  preparing->shape = shape;
+  preparing->threads = threads;
+  context.preparing = preparing;
+  ThreadPool::Shared().Submit([preparing] {
+    SwsContext* sws = MakeContext(preparing->shape, preparing->threads);
+    std::lock_guard lock(preparing->mutex);
+    if (preparing->abandoned) {
+      sws_freeContext(sws);
+      return;
+    }
+    preparing->made = sws;
+    preparing->done = true;
+  });
+}
+
+void FrameConverter::PrepareFor(const AVFrame& frame, int width, int height) {
+  if (!_options.prepareOnPool || HasAlpha(frame) || (frame.width == width && frame.height == height) || width < 1 ||
+      height < 1 || frame.width < 1 || frame.height < 1) {
+    return;
+  }
+  Shape shape{frame.width, frame.height, frame.format, width, height, AV_PIX_FMT_YUV420P};
+  int threads = shape == _scaler.unthreaded ? 1 : ThreadsFor(width, height);
+  bool made = std::ranges::any_of(_scaler.kept, [&](const Made& kept) {
+    return kept.sws && kept.shape == shape && kept.threads == threads;
+  });
+  if (!made) {
+    PrepareOnPool(_scaler, shape, threads);
+  }
+  int pitches[4] = {};
+  size_t bytes = 0;
+  if (!PlanesLayout(width, height, pitches, bytes) || (_planesBuffer && _planesBuffer->size >= bytes) ||
+      (_planesAhead && _planesAhead->bytes >= bytes)) {
+    return;
+  }
+  PlanesAhead::Abandon(_planesAhead);
+  auto ahead = std::make_shared<PlanesAhead>();
+  ahead->bytes = bytes;
+  _planesAhead = ahead;
+  ThreadPool::Shared().Submit([ahead] {
+    AVBufferRef* buffer = av_buffer_allocz(ahead->bytes);  // its pages touched here, not by the picture
+    std::lock_guard lock(ahead->mutex);
+    if (ahead->abandoned) {
+      av_buffer_unref(&buffer);
+      return;
+    }
+    ahead->buffer = buffer;
+    ahead->done = true;
+  });
 }
 
 Result<void> FrameConverter::Convert(const AVFrame& frame, Texture& texture) {
@@ -353,22 +437,25 @@ Result<void> FrameConverter::ScaleToPlanes(const Source& source, int width, int 
   }
   if (_planes->width != width || _planes->height != height) {
     av_frame_unref(_planes);
-    // Rows padded to 64 bytes, as av_image_alloc pads them: the conversion after reads whole
-    // groups of pixels.
     int pitches[4] = {};
-    uint8_t* offsets[4] = {};
-    if (av_image_fill_linesizes(pitches, AV_PIX_FMT_YUV420P, (width + 7) & ~7) < 0) {
+    size_t wanted = 0;
+    if (!PlanesLayout(width, height, pitches, wanted)) {
       return Failure{"no memory for a scaled picture"};
     }
-    for (int& pitch : pitches) {
-      pitch = (pitch + 63) & ~63;
+    // Kept across sizes: a picture no larger than one before reuses its memory. Memory made
+    // ahead (PrepareFor) is taken when it is there and large enough.
+    if (_planesAhead && (!_planesBuffer || _planesBuffer->size < wanted)) {
+      std::unique_lock lock(_planesAhead->mutex);
+      if (_planesAhead->done && _planesAhead->buffer && _planesAhead->buffer->size >= wanted) {
+        av_buffer_unref(&_planesBuffer);
+        _planesBuffer = std::exchange(_planesAhead->buffer, nullptr);
+      }
+      bool settled = _planesAhead->done;
+      lock.unlock();
+      if (settled) {
+        _planesAhead.reset();
+      }
     }
-    int bytes = av_image_fill_pointers(offsets, AV_PIX_FMT_YUV420P, height, nullptr, pitches);
-    if (bytes < 0) {
-      return Failure{"no memory for a scaled picture"};
-    }
-    // Kept across sizes: a picture no larger than one before reuses its memory.
-    size_t wanted = static_cast<size_t>(bytes) + 64;
     if (!_planesBuffer || _planesBuffer->size < wanted) {
       av_buffer_unref(&_planesBuffer);
       if (!(_planesBuffer = av_buffer_allocz(wanted))) {

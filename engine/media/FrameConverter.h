@@ -81,6 +81,14 @@ class FrameConverter {
   // for a texture without pixels or a picture libswscale cannot convert.
   Result<void> Convert(const AVFrame& frame, Texture& texture);
 
+  // Makes ahead, on the shared thread pool, what pictures like `frame` scaled to `width` x
+  // `height` pixels will need: the scaled planes' memory and the scaling pass's context (the
+  // first picture at a new size otherwise pays for both, 2-4 ms at 1750x1002). For a size the
+  // texture is likely to be drawn at before any drawing has asked for it; nothing is converted.
+  void PrepareFor(const AVFrame& frame, int width, int height);
+  // True while the scaled planes' memory is on its way or made and not taken (tests).
+  bool planesPrepared() const { return _planesAhead != nullptr; }
+
   // The most threads a pass of the last picture ran on (1 before any).
   int lastThreads() const { return _lastThreads; }
 
@@ -114,6 +122,9 @@ class FrameConverter {
   // A threaded context being made on the pool; shared with the task, which frees the context
   // should the converter be gone (or want another) by the time it is made.
   struct Preparing;
+  // The scaled planes' memory allocated on the pool (PrepareFor), shared with the task like
+  // Preparing.
+  struct PlanesAhead;
   // One pass: its contexts of the last two sizes (the latest first) and the threaded context
   // on its way.
   struct Context {
@@ -129,6 +140,9 @@ class FrameConverter {
   // The context of `context` for `shape` (on one thread unless `threaded` and the picture is
   // large), made when there is none; nullptr when libswscale cannot convert it.
   Made* ContextFor(Context& context, const Shape& shape, bool threaded);
+  // Has `context`'s context for `shape` on `threads` threads made on the pool, unless it is
+  // there or on its way.
+  void PrepareOnPool(Context& context, const Shape& shape, int threads);
   // Threads a conversion into `width` x `height` pixels is split over.
   int ThreadsFor(int width, int height) const;
   // The context of `context` for `source` into `width` x `height` pixels of `format`, with the
@@ -166,6 +180,7 @@ class FrameConverter {
   Context _bands;   // without scaling, through the scratch a band of rows at a time
   AVFrame* _planes = nullptr;  // yuv420p in `_planesBuffer`, rows padded to 64 bytes
   AVBufferRef* _planesBuffer = nullptr;  // grows only
+  std::shared_ptr<PlanesAhead> _planesAhead;
   AVFrame* _target = nullptr;  // a view of the destination, for a threaded conversion
   std::vector<uint8_t> _scratch;  // a band of rows, or a whole picture of an odd height; grows only
 };

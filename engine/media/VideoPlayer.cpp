@@ -762,6 +762,7 @@ void VideoPlayer::Present(DecodedFrame& decoded) {
   if (Texture* target = OutputTexture()) {
     Write(*decoded.frame, *target);
     if (target == _texture.get()) {
+      PrepareDrawSize(*decoded.frame);
       playback.shown = std::move(decoded.frame);
     }
   }
@@ -797,6 +798,21 @@ void VideoPlayer::Rewrite(VideoTexture& texture) {
     }
   }
   Write(frame, texture);
+}
+
+// Before anything has drawn the texture (the first pictures of a pick), the size a stream was
+// made ahead for is the size the picture will most likely be asked for at once (the layout's,
+// Graphics::PrepareStream): what the conversion at that size needs is made on the pool, so
+// that the frame that asks for it only converts.
+void VideoPlayer::PrepareDrawSize(const AVFrame& frame) {
+  Graphics* graphics = Graphics::Current();
+  if (!graphics || _texture->requestedWidth() > 0) {
+    return;
+  }
+  auto [width, height] = graphics->preparedStream();
+  if (width > 0 && height > 0) {
+    _converter->PrepareFor(frame, width, height);
+  }
 }
 
 // The texture this picture goes into, sized for drawing.

@@ -239,6 +239,7 @@ class VideoPlayer : public Behaviour {
   void Present(DecodedFrame& decoded);
   void Write(const AVFrame& frame, Texture& target);
   void Rewrite(VideoTexture& texture);
+  void PrepareDrawSize(const AVFrame& frame);
   Texture* OutputTexture();
   void ApplyMaterial();
   void Send(const PendingEvent& event);

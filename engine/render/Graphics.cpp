@@ -74,6 +74,7 @@ struct Graphics::Impl {
   uint64_t damageMismatches = 0;
   std::vector<SDL_Rect> regions;  // the frame's damage, kept across frames for its storage
   std::deque<DrawCommand> preparing;              // Prepare's commands not on the device yet
+  std::optional<std::pair<int, int>> stream;      // PrepareStream's size, not made yet
   std::vector<std::weak_ptr<const Texture>> held;  // prepared, not drawn by a frame yet
 
   // Draws `last` into the target: only `regions` of it when given (the target holds the frame
@@ -387,9 +388,27 @@ void Graphics::Prepare(std::vector<DrawCommand> commands) {
   }
 }
 
+void Graphics::PrepareStream(int width, int height) { _impl->stream.emplace(width, height); }
+
+std::pair<int, int> Graphics::preparedStream() const {
+  RenderBackend::Target target = _impl->backend->PrepareFrame();
+  if (!target.textures) {
+    return {0, 0};
+  }
+  return {target.textures->reservedStreamWidth(), target.textures->reservedStreamHeight()};
+}
+
 bool Graphics::PrepareNext() {
   Impl& impl = *_impl;
   if (impl.preparing.empty()) {
+    if (impl.stream) {
+      // A frame of its own: SDL fills the new texture with zeros (7 MB at 1750 x 1002).
+      RenderBackend::Target target = impl.backend->PrepareFrame();
+      if (target.renderer && target.textures) {
+        target.textures->ReserveStream(impl.stream->first, impl.stream->second);
+      }
+      impl.stream.reset();
+    }
     return false;
   }
   if (impl.preparing.front().texture->decodingAhead()) {
@@ -402,7 +421,7 @@ bool Graphics::PrepareNext() {
     impl.drawer.Prepare(*target.textures, command, target.height);
     impl.held.push_back(command.texture);
   }
-  return !impl.preparing.empty();
+  return !impl.preparing.empty() || impl.stream.has_value();
 }
 
 std::shared_ptr<TextureStream> Graphics::StreamAhead(const std::shared_ptr<const Texture>& texture) {

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -113,6 +114,13 @@ class Graphics {
   // picture kept only as its file bytes is decoded on the thread pool from here on, so that its
   // turn takes the pixels ready rather than decoding them on this thread.
   void Prepare(std::vector<DrawCommand> commands);
+  // A streaming device texture of `width` x `height` pixels for a video picture that a screen
+  // not shown yet will draw at that size (TextureCache::ReserveStream), made by PrepareNext in a
+  // frame of its own once the commands before it are on the device. The first streamable texture
+  // written at that size takes it. Nothing where pictures go through memory.
+  void PrepareStream(int width, int height);
+  // The size of that device texture while it is made and not taken; 0 x 0 otherwise (tests).
+  std::pair<int, int> preparedStream() const;
   // Prepares the next of them; true while more wait. The render step calls it once a frame.
   bool PrepareNext();
   // For the writer of a streamable texture about to write an opaque picture at a size the

@@ -24,6 +24,9 @@ TextureCache::~TextureCache() {
   for (auto& [key, entry] : _entries) {
     Release(entry);
   }
+  if (_reserved) {
+    SDL_DestroyTexture(_reserved);
+  }
 }
 
 namespace {
@@ -108,6 +111,36 @@ std::shared_ptr<TextureStream> TextureCache::StreamAhead(const std::shared_ptr<c
   entry.parked = false;  // its device texture is the stream's now
   texture->LendStream(entry.stream);
   return entry.stream;
+}
+
+bool TextureCache::ReserveStream(int width, int height) {
+  if (_streamFormat == 0 || width < 1 || height < 1 || width > Texture::kMaxSize || height > Texture::kMaxSize) {
+    return false;
+  }
+  if (_reserved && _reservedWidth == width && _reservedHeight == height) {
+    return true;
+  }
+  // Late (the screen it was asked for is up already): a picture streams at that size, or one
+  // streams on screen now; made now, it would sit beside it.
+  for (const auto& [key, entry] : _entries) {
+    if (entry.stream && !entry.stream->yuv() && entry.device &&
+        ((entry.width == width && entry.height == height) || _frame - entry.shownFrame <= 1)) {
+      return false;
+    }
+  }
+  if (_reserved) {
+    SDL_DestroyTexture(std::exchange(_reserved, nullptr));
+  }
+  _reserved = SDL_CreateTexture(_renderer, _streamFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!_reserved) {
+    Log::Error("Graphics: could not create a " + std::to_string(width) + " x " + std::to_string(height) +
+               " streaming device texture ahead: " + SDL_GetError());
+    return false;
+  }
+  _reservedWidth = width;
+  _reservedHeight = height;
+  _reservedPassedOver = 0;
+  return true;
 }
 
 // The writer put the texture's current picture into its YUV stream.
@@ -310,9 +343,13 @@ void TextureCache::ReleaseUnshown() {
   if (_frame % kScanEvery != 0) {
     return;
   }
+  bool streamedBeside = false;  // a streamed picture of another size than the reserved one shown lately
   for (auto it = _entries.begin(); it != _entries.end();) {
     Entry& entry = it->second;
     std::shared_ptr<const Texture> source = entry.source.lock();
+    streamedBeside = streamedBeside || (_reserved && entry.stream && !entry.stream->yuv() &&
+                                        _frame - entry.shownFrame <= kScanEvery &&
+                                        (entry.width != _reservedWidth || entry.height != _reservedHeight));
     if (entry.stream || _frame - entry.shownFrame <= kKeepFrames || (source && source->storeReleased())) {
       bool current = source && std::ranges::all_of(entry.scaled, [&](const ScaledCopy& copy) {
         return copy.version == source->version() && copy.device == entry.device;
@@ -325,6 +362,10 @@ void TextureCache::ReleaseUnshown() {
       Release(entry);
       it = _entries.erase(it);
     }
+  }
+  _reservedPassedOver = streamedBeside ? _reservedPassedOver + 1 : 0;
+  if (_reserved && _reservedPassedOver * kScanEvery >= kKeepFrames) {
+    SDL_DestroyTexture(std::exchange(_reserved, nullptr));
   }
 }
 
@@ -387,7 +428,11 @@ bool TextureCache::EnsureDeviceTexture(Entry& entry, const Texture& texture, boo
   // RGBA32 names the byte order R, G, B, A in memory, which is the engine texture's layout.
   Uint32 format = stream ? _streamFormat : Uint32{SDL_PIXELFORMAT_RGBA32};
   SDL_TextureAccess access = stream ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC;
-  entry.device = SDL_CreateTexture(_renderer, format, access, texture.width(), texture.height());
+  if (stream && _reserved && _reservedWidth == texture.width() && _reservedHeight == texture.height()) {
+    entry.device = std::exchange(_reserved, nullptr);  // made ahead for it
+  } else {
+    entry.device = SDL_CreateTexture(_renderer, format, access, texture.width(), texture.height());
+  }
   if (!entry.device) {
     Log::Error("Graphics: could not create a " + std::to_string(texture.width()) + " x " +
                std::to_string(texture.height()) + " device texture for '" + texture.name + "': " + SDL_GetError());

@@ -83,6 +83,19 @@ class TextureCache {
   // texture of the texture's size, lent to it, so that the picture goes there rather than into
   // memory and then up again. nullptr without a stream format (the writer writes memory).
   std::shared_ptr<TextureStream> StreamAhead(const std::shared_ptr<const Texture>& texture);
+  // A streaming device texture of `width` x `height` pixels made before any texture needs it,
+  // for a streamable texture that will be written at that size (a video picture at the size its
+  // layout draws it, made while another screen is shown): the first texture that needs a stream
+  // of that size takes it instead of making one (SDL zero-fills a new texture: 4.5-9 ms at
+  // 1750 x 1002). One is kept at a time: another size lets the older one go first. It is let go
+  // too once streamed pictures of other sizes have been shown for kKeepFrames frames (a layout it
+  // was not made for is playing), so that it does not sit beside them; for the same reason none
+  // is made while a streamed picture is on screen or one streams at that size already. False
+  // then, without a stream format, or when the device refuses (logged).
+  bool ReserveStream(int width, int height);
+  // The size of that device texture while no texture has taken it; 0 x 0 when there is none.
+  int reservedStreamWidth() const { return _reserved ? _reservedWidth : 0; }
+  int reservedStreamHeight() const { return _reserved ? _reservedHeight : 0; }
   // On a software renderer: a device texture of `width` x `height` pixels holding the part
   // `source` of `texture`'s device copy scaled with its filter, made again only when the
   // texture's version changes. A copy of it is a plain blit, which gives the same pixels
@@ -193,6 +206,10 @@ class TextureCache {
   uint64_t _useClock = 0;
   uint64_t _frame = 0;  // ReleaseUnshown calls
   std::unordered_map<const Texture*, Entry> _entries;
+  SDL_Texture* _reserved = nullptr;  // ReserveStream's, not taken yet
+  int _reservedWidth = 0;
+  int _reservedHeight = 0;
+  uint64_t _reservedPassedOver = 0;  // scans that found other streams shown beside it
 };
 
 }  // namespace engine

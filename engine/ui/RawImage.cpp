@@ -20,8 +20,10 @@ void RawImage::SetUvRect(Rect uv) {
 }
 
 void RawImage::AppendCommands(const DrawContext& context, std::vector<DrawCommand>& out) {
+  size_t before = out.size();
   AppendQuad(context, rectTransform().rect(), _texture, _texture ? _uvRect : Rect(0, 0, 1, 1), drawColor(), out);
-  if (_texture && !out.empty()) {
+  _drawWidth = _drawHeight = 0;
+  if (out.size() > before) {
     // The on-screen size of the picture, so textures written at draw size (video) match it: the
     // drawer's whole-pixel span for an upright quad, the side lengths for a turned one.
     const auto& c = out.back().corners;
@@ -39,6 +41,10 @@ void RawImage::AppendCommands(const DrawContext& context, std::vector<DrawComman
     width += width & 1;
     height += height & 1;
     if (width > 0 && height > 0) {
+      _drawWidth = width;
+      _drawHeight = height;
+    }
+    if (_texture && width > 0 && height > 0) {
       // A video texture writes its picture again at a new size right here: the command names
       // the version drawn.
       _texture->RequestDrawSize(width, height);

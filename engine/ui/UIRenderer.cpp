@@ -5,6 +5,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GraphicWalker.h"
+#include "engine/ui/RawImage.h"
 
 namespace engine {
 
@@ -68,6 +69,10 @@ void UIRenderer::HandOverPrepared(Graphics& graphics) {
       GraphicWalker::ForEachBelow(*object, [&](Graphic& graphic, const LocalToScreen& toScreen) {
         context.toScreen = toScreen;
         graphic.DrawAhead(context, commands);
+        if (auto* image = dynamic_cast<RawImage*>(&graphic);
+            image && image->streamsAhead() && !image->texture() && image->drawWidth() > 0) {
+          graphics.PrepareStream(image->drawWidth(), image->drawHeight());
+        }
       });
     }
   }

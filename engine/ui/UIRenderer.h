@@ -29,7 +29,9 @@ class UIRenderer {
   // Art that appears at a tap put on the device, at the size it is drawn, before its first
   // frame: at the runtime's next render step, what the graphics under `root` (shown or not)
   // would draw goes to Graphics::Prepare, which the render step then works through, one command
-  // a frame. A root destroyed before that is left out.
+  // a frame. A root destroyed before that is left out. A raw image under it that streams ahead
+  // (RawImage::SetStreamsAhead) and has no texture yet has a streaming device texture made at
+  // the size its video will be drawn at (Graphics::PrepareStream), after those commands.
   static void Prepare(SceneObject& root);
   // Makes Render(graphics, clear) the runtime's render step; `graphics` must outlive its use.
   static void InstallRenderStep(Runtime& runtime, Graphics& graphics, Color clear = Color::Black());

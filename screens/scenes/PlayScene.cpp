@@ -260,9 +260,10 @@ void PlayScene::Build(engine::Scene&) {
   BindPopups(built);
   BindList(built);
   // The windowed and full-screen players' frame, bars and buttons go to the device while the
-  // list is shown: the first frames after a pick or a layout switch then only draw them.
-  for (SceneObject* hidden :
-       {built.player.tvTop, built.player.tvBottom, built.player.windowed.base, built.player.full.base}) {
+  // list is shown: the first frames after a pick or a layout switch then only draw them. The
+  // picture's place (the windowed layout's until a switch) gets its streaming device texture.
+  for (SceneObject* hidden : {built.player.tvTop, built.player.tvBottom, built.player.windowed.base,
+                              built.player.full.base, built.player.pictureArea}) {
     engine::UIRenderer::Prepare(*hidden);
   }
   EpisodeHandOff::Install();

@@ -54,6 +54,9 @@ void PlayerBuilder::BuildPicture(PlayerObjects& player) {
   auto& picture = _ui.Rect("Picture", *player.pictureArea, Box::Fill()).AddComponent<engine::RawImage>();
   picture.SetColor(engine::Color::Black());
   picture.SetRaycastTarget(false);
+  // The first picture of the first pick then goes into a device texture made while the list
+  // was shown (UIRenderer::Prepare, with the windowed layout's frame).
+  picture.SetStreamsAhead(true);
   player.picture = &picture;
   player.pictureArea->SetActive(false);  // the contents player's container shows it at the first play
 

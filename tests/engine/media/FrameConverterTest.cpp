@@ -202,6 +202,38 @@ TEST(FrameConverterTest, ContextsMadeOnThePoolAndKeptAcrossSizesConvertAsOnOneTh
   EXPECT_EQ(expectSame(fullScreen, false, "the second size again"), 1);
 }
 
+// What PrepareFor makes on the pool for a size (the scaled planes' memory, the scaling pass's
+// threaded context) is what the first picture at that size takes: it is converted on the
+// threads at once, the same bytes as on one thread; a prepared size that is never drawn, or a
+// converter gone before the pool is done, leaves nothing behind (the sanitizers see a leak).
+TEST(FrameConverterTest, WhatIsPreparedForASizeIsTakenByItsFirstPicture) {
+  FramePtr first = MakePicture(1280, 720, AV_PIX_FMT_YUV420P, 1);
+  FramePtr second = MakePicture(1280, 720, AV_PIX_FMT_YUV420P, 2);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  FrameConverter one(kOneThread);
+  FrameConverter pooled({.threads = 3, .threadedPixels = 0, .prepareOnPool = true});
+  EXPECT_EQ(Converted(pooled, *first, 1280, 720), Converted(one, *first, 1280, 720));  // its own size first
+  pooled.PrepareFor(*first, 582, 334);
+  EXPECT_TRUE(pooled.planesPrepared());
+  engine::ThreadPool::Shared().WaitIdle();
+  auto actual = Converted(pooled, *second, 582, 334);
+  EXPECT_EQ(pooled.lastThreads(), 3);  // without the preparation: 1 until the pool makes it
+  EXPECT_FALSE(pooled.planesPrepared());
+  EXPECT_EQ(FirstDifferentRow(actual, Converted(one, *second, 582, 334), 582), -1);
+  pooled.PrepareFor(*first, 582, 334);  // there already: nothing to make
+  EXPECT_FALSE(pooled.planesPrepared());
+  {
+    FrameConverter gone({.threads = 3, .threadedPixels = 0, .prepareOnPool = true});
+    gone.PrepareFor(*first, 640, 360);
+    gone.PrepareFor(*first, 960, 540);  // a larger size before the first was made
+  }
+  FrameConverter unused({.threads = 3, .threadedPixels = 0, .prepareOnPool = true});
+  unused.PrepareFor(*first, 640, 360);
+  engine::ThreadPool::Shared().WaitIdle();
+  EXPECT_TRUE(unused.planesPrepared());
+}
+
 // A converter gone before the pool made its contexts leaves nothing behind (the sanitizers
 // see a leak or a use after free).
 TEST(FrameConverterTest, AConverterGoneBeforeThePoolMadeItsContexts) {

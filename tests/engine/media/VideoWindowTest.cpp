@@ -28,6 +28,7 @@ extern "C" {
 #include "engine/media/FfmpegSupport.h"
 #include "engine/media/FrameConverter.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/TextureCache.h"
 #include "engine/render/TextureStream.h"
 #include "support/DrawChecks.h"
 #include "support/LeakChecks.h"
@@ -458,6 +459,71 @@ TEST_P(VideoWindowTest, ANewDrawSizeGoesStraightToTheDeviceAndBackToMemoryWhenTh
   graphics.reset();  // its renderer and device textures go: the picture comes back to memory
   EXPECT_EQ(texture->width(), drawWidth);
   EXPECT_EQ(ReadFrameNumber(*texture), player.frame());
+}
+
+// A streaming device texture made ahead at the size a screen not shown yet will draw a video at
+// (the windowed player's, while the list is shown) is left alone by pictures of other sizes and
+// taken by the first one written at its size, which it then shows whole.
+TEST_P(VideoWindowTest, AStreamMadeAheadTakesTheFirstPictureWrittenAtItsSize) {
+  if (GetParam() != Device::Software) {
+    GTEST_SKIP() << "an accelerated renderer takes pictures as planes at their own size";
+  }
+  const int drawWidth = 48, drawHeight = 36;
+  graphics->PrepareStream(drawWidth, drawHeight);
+  EXPECT_EQ(graphics->preparedStream(), std::make_pair(0, 0));  // made by the render step, in a frame of its own
+  EXPECT_FALSE(graphics->PrepareNext());
+  ASSERT_EQ(graphics->preparedStream(), std::make_pair(drawWidth, drawHeight));
+  engine::VideoPlayer& player = NewPlayer(SharedClip().string());
+  PrepareAndWait(player);
+  std::shared_ptr<engine::VideoTexture> texture = player.videoTexture();
+  ASSERT_NE(texture, nullptr);
+  ASSERT_EQ(texture->width(), kWidth);
+  graphics->Submit({FullWindow(texture)}, engine::Color::Black());  // streamed at the video's own size
+  ASSERT_NE(texture->stream(), nullptr);
+  EXPECT_EQ(texture->stream()->width(), kWidth);
+  EXPECT_EQ(graphics->preparedStream(), std::make_pair(drawWidth, drawHeight));
+  texture->RequestDrawSize(drawWidth, drawHeight);
+  EXPECT_EQ(graphics->preparedStream(), std::make_pair(0, 0));
+  std::shared_ptr<engine::TextureStream> stream = texture->stream();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->width(), drawWidth);
+  EXPECT_EQ(stream->height(), drawHeight);
+  EXPECT_EQ(stream->version(), texture->version());
+  graphics->Submit({FullWindow(texture)}, engine::Color::Black());
+  auto shown = graphics->ReadPixels();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(ReadFrameNumber(*shown), 0);
+}
+
+// One made for a layout that is not playing goes once pictures of another size have streamed
+// for a while, and none is made while they stream, so that it does not sit beside them through
+// the playback.
+TEST_P(VideoWindowTest, AStreamMadeAheadGoesWhenPicturesOfAnotherSizeStreamInstead) {
+  if (GetParam() != Device::Software) {
+    GTEST_SKIP() << "an accelerated renderer takes pictures as planes at their own size";
+  }
+  graphics->PrepareStream(48, 36);
+  graphics->PrepareNext();
+  ASSERT_EQ(graphics->preparedStream(), std::make_pair(48, 36));
+  std::shared_ptr<engine::VideoTexture> texture = engine::VideoTexture::Create(kWidth, kHeight);
+  ASSERT_NE(texture, nullptr);
+  const Quarters pictures[] = {kFirst, kSecond};
+  int frame = 0;
+  for (; frame < 200 && graphics->preparedStream() != std::make_pair(0, 0); ++frame) {
+    FramePtr picture = MakePicture(pictures[frame % 2], AV_PIX_FMT_YUV420P);
+    std::shared_ptr<engine::Texture> shown = Show(picture, texture);
+    ASSERT_NE(shown, nullptr);
+    ExpectShows(*shown, pictures[frame % 2]);
+  }
+  ASSERT_NE(texture->stream(), nullptr);
+  EXPECT_EQ(texture->stream()->width(), kWidth);
+  EXPECT_GE(frame, int(engine::TextureCache::kKeepFrames));
+  EXPECT_LT(frame, 200);
+  // Asked for while a picture streams on screen (the screen it was for came up first): none is
+  // made to sit beside it.
+  graphics->PrepareStream(48, 36);
+  graphics->PrepareNext();
+  EXPECT_EQ(graphics->preparedStream(), std::make_pair(0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoWindowTest, ::testing::Values(Device::Software, Device::OpenGl),

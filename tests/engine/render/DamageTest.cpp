@@ -230,6 +230,41 @@ TEST(DamageRectangles, AGraphicShownOrHiddenAmongUnchangedOnesDamagesOnlyWhatCha
   }
 }
 
+// A graphic shown or hidden under a translucent shade over the whole output while another one
+// over the shade changes (the player's sign under its shade as the clip's length comes in): the
+// shade, the same in both frames, is not damage; only the quads that came, went or changed are.
+TEST(DamageRectangles, WhatComesAndGoesBetweenKeptCommandsDamagesItselfAlone) {
+  auto text = Checker(8, 4);
+  auto changedText = Checker(8, 4);
+  DrawCommand background = Quad({0, 0, 96, 64}, {0.2f, 0.2f, 0.3f, 1});
+  DrawCommand shade = Quad({0, 0, 96, 64}, {0, 0, 0, 0.18f});
+  DrawCommand sign = Quad({40, 24, 16, 16}, Color::White(), text);
+  DrawCommand label = Quad({4, 4, 16, 8}, Color::White(), text);
+  DrawCommand relabelled = Quad({4, 4, 16, 8}, Color::White(), changedText);
+  DrawCommand button = Quad({70, 4, 10, 10}, {0, 1, 0, 1});
+  struct Case {
+    const char* name;
+    std::vector<DrawCommand> before, after;
+    std::vector<Rect> damaged;  // must be inside the damage
+  } cases[] = {
+      {"shown under it, relabelled over it", {background, shade, label, button},
+       {background, sign, shade, relabelled, button}, {Rect(40, 24, 16, 16), Rect(4, 4, 16, 8)}},
+      {"hidden under it, relabelled over it", {background, sign, shade, label, button},
+       {background, shade, relabelled, button}, {Rect(40, 24, 16, 16), Rect(4, 4, 16, 8)}},
+      {"shown under it and over it", {background, shade, button}, {background, sign, shade, label, button},
+       {Rect(40, 24, 16, 16), Rect(4, 4, 16, 8)}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SDL_Rect> damage = Damage::Between(c.before, c.after, kWidth, kHeight);
+    for (const Rect& rect : c.damaged) {
+      EXPECT_TRUE(Covered(damage, Pixels(rect))) << c.name;
+    }
+    // Away from every quad that changed: under the kept shade, drawn the same in both frames.
+    EXPECT_FALSE(Touches(damage, Pixels(Rect(60, 40, 30, 20)))) << c.name;
+    EXPECT_FALSE(Touches(damage, Pixels(Rect(70, 4, 10, 10)))) << c.name;
+  }
+}
+
 // The drawer's knowledge of opaque pixels, for Damage::Between.
 class DrawerOccluder final : public Damage::Occluder {
  public:
@@ -389,6 +424,36 @@ TEST_P(DamageDrawingTest, EveryFrameDrawnByItsDamageEqualsAFullRedraw) {
     graphics->Submit(std::move(frame), Color::Black());
   }
   EXPECT_GT(graphics->damageFrames(), 20u);
+  EXPECT_EQ(graphics->damageMismatches(), 0u);
+}
+
+// Quads shown and hidden in turn under and over a translucent shade, while kept ones move
+// around them: each frame drawn by its damage equals a full redraw.
+TEST_P(DamageDrawingTest, QuadsComingAndGoingAroundAKeptShadeAreDrawnAsAFullRedrawDrawsThem) {
+  Make(kWidth, kHeight);
+  auto art = Checker(7, 5);
+  auto label = Checker(8, 4);
+  for (int step = 0; step < 16; ++step) {
+    std::vector<DrawCommand> frame;
+    frame.push_back(Quad({0, 0, 96, 64}, {0.2f, 0.2f, 0.3f, 1}));
+    frame.push_back(Quad({3.4f, 6.6f, 30.2f, 21.5f}, Color::White(), art));
+    if (step % 3 != 1) {
+      frame.push_back(Quad({40.5f, 24, 16, 16}, {1, 1, 1, 0.7f}, art));  // under the shade
+    }
+    if (step % 4 == 2) {
+      frame.push_back(Quad({20, 30, 12, 12}, {1, 0, 0, 1}));
+    }
+    frame.push_back(Quad({0, 0, 96, 64}, {0.1f, 0.05f, 0.2f, 0.18f}));  // the shade, always there
+    if (step % 2 == 0) {
+      frame.push_back(Quad({4, 4, 16, 8}, Color::White(), label));  // over it
+    }
+    frame.push_back(Quad({70, 4 + float(step % 3), 10, 10}, {0, 1, 0, 1}));
+    if (step % 5 == 3) {
+      frame.push_back(Quad({50, 40, 20, 14}, {0, 0, 1, 0.5f}));
+    }
+    graphics->Submit(std::move(frame), Color::Black());
+  }
+  EXPECT_GT(graphics->damageFrames(), 12u);
   EXPECT_EQ(graphics->damageMismatches(), 0u);
 }
 
