@@ -80,7 +80,8 @@ std::optional<int32_t> ResumePoints::LastPlayed() {
 
 void ResumePoints::SetLastPlayed(int32_t number) {
   if (EpisodeCatalogue::IsInCatalogue(number) && LastPlayed() != number) {
-    engine::PlayerPrefs::SetInt(kLastPlayedKey, number);
+    // On a list tap: the file is written on the thread pool, not in the tap's frame.
+    engine::PlayerPrefs::SetIntSoon(kLastPlayedKey, number);
   }
 }
 

@@ -473,14 +473,15 @@ bool PlayerPrefs::SetString(const std::string& key, const std::string& value) {
   return SetValue(key, value);
 }
 
-bool PlayerPrefs::SetStringSoon(const std::string& key, const std::string& value) {
-  if (!IsValidUtf8(key) || !IsValidUtf8(value)) {
+static bool SetValueSoon(const std::string& key, Value value) {
+  if (!IsValidUtf8(key) || (std::holds_alternative<std::string>(value) &&
+                            !IsValidUtf8(std::get<std::string>(value)))) {
     Log::Error("PlayerPrefs: the key or text for \"" + key + "\" is not valid UTF-8; not stored");
     return false;
   }
   auto& store = State();
   std::lock_guard lock(store.mutex);
-  store.values.insert_or_assign(key, value);
+  store.values.insert_or_assign(key, std::move(value));
   store.foreign.erase(key);
   store.changed.insert(key);
   ++store.generation;
@@ -493,6 +494,12 @@ bool PlayerPrefs::SetStringSoon(const std::string& key, const std::string& value
     ThreadPool::Shared().Submit(WriteQueued);
   }
   return true;
+}
+
+bool PlayerPrefs::SetIntSoon(const std::string& key, int32_t value) { return SetValueSoon(key, value); }
+
+bool PlayerPrefs::SetStringSoon(const std::string& key, const std::string& value) {
+  return SetValueSoon(key, value);
 }
 
 bool PlayerPrefs::DeleteKey(const std::string& key) {

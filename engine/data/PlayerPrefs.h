@@ -65,6 +65,8 @@ class PlayerPrefs {
   // folder lock's wait), and one queued before them writes nothing after them. False only for a
   // key or text that is not valid UTF-8.
   static bool SetStringSoon(const std::string& key, const std::string& value);
+  // The same for a whole number (the entry a tap on the list starts).
+  static bool SetIntSoon(const std::string& key, int32_t value);
   static bool DeleteKey(const std::string& key);
   static bool DeleteAll();
 

@@ -452,13 +452,17 @@ TEST_F(PlayerPrefsTest, ASoonWriteIsSeenAtOnceAndReachesTheFileFromThePoolNotThe
     EXPECT_TRUE(PlayerPrefs::SetStringSoon("resume_1", "5000/20000"));
     EXPECT_TRUE(PlayerPrefs::SetStringSoon("screen_time", "1/2/3"));
     EXPECT_TRUE(PlayerPrefs::SetStringSoon("resume_1", "10000/20000"));
+    EXPECT_TRUE(PlayerPrefs::SetIntSoon("last_played", 3));
     EXPECT_EQ(PlayerPrefs::GetString("resume_1"), "10000/20000") << "seen at once";
+    EXPECT_EQ(PlayerPrefs::GetInt("last_played"), 3) << "seen at once";
     EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), nlohmann::json({{"app_start", 1}})) << "not written by the caller";
     EXPECT_FALSE(log.ContainsPart("for more than 2 s"));
   }
   engine::ThreadPool::Shared().WaitIdle();
-  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)),
-            nlohmann::json({{"app_start", 1}, {"resume_1", "10000/20000"}, {"screen_time", "1/2/3"}}));
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), nlohmann::json({{"app_start", 1},
+                                                                    {"resume_1", "10000/20000"},
+                                                                    {"screen_time", "1/2/3"},
+                                                                    {"last_played", 3}}));
   EXPECT_TRUE(log.Entries().empty());
 
   EXPECT_TRUE(PlayerPrefs::SetStringSoon("resume_2", "1/2"));
