@@ -384,7 +384,9 @@ void WriteQueued() {
   }
 }
 
-bool SetValue(const std::string& key, Value value) {
+// Stores `value` under `key`: the file written at once, or, `soon`, on the thread pool
+// (WriteQueued) so that the caller does not wait for the disk.
+bool SetValue(const std::string& key, Value value, bool soon = false) {
   if (!IsValidUtf8(key) || (std::holds_alternative<std::string>(value) &&
                             !IsValidUtf8(std::get<std::string>(value)))) {
     Log::Error("PlayerPrefs: the key or text for \"" + key + "\" is not valid UTF-8; not stored");
@@ -395,7 +397,19 @@ bool SetValue(const std::string& key, Value value) {
   store.values.insert_or_assign(key, std::move(value));
   store.foreign.erase(key);
   store.changed.insert(key);
-  return Persist(store);
+  if (!soon) {
+    return Persist(store);
+  }
+  ++store.generation;
+  if (MemoryOnly(store)) {
+    return true;
+  }
+  store.inSync = false;
+  if (!store.writeQueued) {
+    store.writeQueued = true;
+    ThreadPool::Shared().Submit(WriteQueued);
+  }
+  return true;
 }
 
 // Forgets the file and every value; the caller holds the mutex.
@@ -473,33 +487,10 @@ bool PlayerPrefs::SetString(const std::string& key, const std::string& value) {
   return SetValue(key, value);
 }
 
-static bool SetValueSoon(const std::string& key, Value value) {
-  if (!IsValidUtf8(key) || (std::holds_alternative<std::string>(value) &&
-                            !IsValidUtf8(std::get<std::string>(value)))) {
-    Log::Error("PlayerPrefs: the key or text for \"" + key + "\" is not valid UTF-8; not stored");
-    return false;
-  }
-  auto& store = State();
-  std::lock_guard lock(store.mutex);
-  store.values.insert_or_assign(key, std::move(value));
-  store.foreign.erase(key);
-  store.changed.insert(key);
-  ++store.generation;
-  if (MemoryOnly(store)) {
-    return true;
-  }
-  store.inSync = false;
-  if (!store.writeQueued) {
-    store.writeQueued = true;
-    ThreadPool::Shared().Submit(WriteQueued);
-  }
-  return true;
-}
-
-bool PlayerPrefs::SetIntSoon(const std::string& key, int32_t value) { return SetValueSoon(key, value); }
+bool PlayerPrefs::SetIntSoon(const std::string& key, int32_t value) { return SetValue(key, value, true); }
 
 bool PlayerPrefs::SetStringSoon(const std::string& key, const std::string& value) {
-  return SetValueSoon(key, value);
+  return SetValue(key, value, true);
 }
 
 bool PlayerPrefs::DeleteKey(const std::string& key) {
